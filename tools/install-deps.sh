@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Every Debian package a fresh machine needs to build, test and demonstrate the plug-in.
+set -euo pipefail
+packages=(
+  cmake ninja-build g++ pkg-config clang-14 libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  juce-modules-source libebur128-dev libfftw3-dev
+  jalv jackd2 lilv-utils ardour xvfb imagemagick sox ffmpeg python3 python3-pil
+  fonts-dejavu-core
+)
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update
+$sudo apt-get install -y --no-install-recommends "${packages[@]}"
