@@ -1,0 +1,8 @@
+# The plug-in's identity, in one place for every format.
+set(ZARVEL_PRODUCT_NAME "Zarvel True Peak Limiter")
+set(ZARVEL_COMPANY_NAME "Norvane")
+set(ZARVEL_MANUFACTURER_CODE Nrvq)
+set(ZARVEL_PLUGIN_CODE Zrvl)
+set(ZARVEL_VERSION 1.2.2)
+set(ZARVEL_BUNDLE_ID com.norvane.zarvel)
+set(ZARVEL_LV2URI "https://norvane.com/plugins/zarvel-true-peak-limiter")

@@ -1,0 +1,159 @@
+#include "engine/PluginProcessor.h"
+
+#include "engine/ParameterState.h"
+#include "engine/Parameters.h"
+
+namespace
+{
+    const juce::String pluginName { "Zarvel True Peak Limiter" };
+
+    const juce::String* const listenedParameters[] = { &gainID, &ceilingID, &releaseID, &attackID,
+                                                       &lookaheadID, &airID, &truePeakID, &modeID };
+
+    std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id,
+                                                          const juce::String& name,
+                                                          float minimum,
+                                                          float maximum,
+                                                          float defaultValue,
+                                                          const juce::String& label)
+    {
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
+                                                            name,
+                                                            juce::NormalisableRange<float> { minimum, maximum, 0.1f, 1.0f },
+                                                            defaultValue,
+                                                            juce::AudioParameterFloatAttributes().withLabel (label));
+    }
+}
+
+NVZarvelAudioProcessor::NVZarvelAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , apvts (*this, nullptr, "PARAMETERS", createParameterLayout())
+{
+    for (auto* id : listenedParameters)
+        apvts.addParameterListener (*id, this);
+}
+
+NVZarvelAudioProcessor::~NVZarvelAudioProcessor()
+{
+    for (auto* id : listenedParameters)
+        apvts.removeParameterListener (*id, this);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout NVZarvelAudioProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (makeFloat (gainID, gainName, -24.0f, 24.0f, 0.0f, "dB"));
+    layout.add (makeFloat (ceilingID, ceilingName, -24.0f, 0.0f, -0.1f, "dBTP"));
+    layout.add (makeFloat (releaseID, releaseName, 1.0f, 100.0f, 100.0f, "%"));
+    layout.add (makeFloat (attackID, attackName, 1.0f, 100.0f, 100.0f, "%"));
+    layout.add (makeFloat (lookaheadID, lookaheadName, 2.0f, 20.0f, 5.0f, "ms"));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { airID, 1 }, airName, true));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { truePeakID, 1 }, truePeakName, true));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { modeID, 1 },
+                                                              modeName,
+                                                              juce::StringArray (kModeNames, 5),
+                                                              0));
+    return layout;
+}
+
+void NVZarvelAudioProcessor::updateParameters()
+{
+    auto value = [this] (const juce::String& id) { return apvts.getRawParameterValue (id)->load(); };
+
+    gainDb = value (gainID);
+    ceilingDb = value (ceilingID);
+    releasePercent = value (releaseID);
+    attackPercent = value (attackID);
+    lookaheadMs = value (lookaheadID);
+    airEnabled = value (airID) > 0.5f;
+    truePeakEnabled = value (truePeakID) > 0.5f;
+    modeIndex = juce::roundToInt (value (modeID));
+}
+
+const juce::String NVZarvelAudioProcessor::getName() const
+{
+    return pluginName;
+}
+
+double NVZarvelAudioProcessor::getTailLengthSeconds() const
+{
+    return (double) lookaheadMs.load() / 1000.0;
+}
+
+void NVZarvelAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    updateParameters();
+    currentSampleRate = sampleRate;
+    isPrepared = true;
+}
+
+void NVZarvelAudioProcessor::releaseResources()
+{
+    isPrepared = false;
+}
+
+void NVZarvelAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+}
+
+void NVZarvelAudioProcessor::parameterChanged (const juce::String& parameterID, float)
+{
+    if (! isPrepared)
+        return;
+
+    updateParameters();
+    limiterSettingsNeedUpdate = true;
+
+    if (parameterID == lookaheadID || parameterID == truePeakID)
+        latencyNeedsUpdate = true;
+
+    if (parameterID == airID)
+        airBandNeedsUpdate = true;
+}
+
+bool NVZarvelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+juce::AudioProcessorEditor* NVZarvelAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void NVZarvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    std::unique_ptr<juce::XmlElement> xml;
+    {
+        const juce::ScopedLock lock (stateLock);
+        xml = apvts.copyState().createXml();
+    }
+    destData.reset();
+    copyXmlToBinary (*xml, destData);
+}
+
+void NVZarvelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+        return;
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        restoreParameterTree (apvts, juce::ValueTree::fromXml (*xml));
+    }
+    updateParameters();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new NVZarvelAudioProcessor();
+}
