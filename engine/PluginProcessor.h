@@ -82,5 +82,3 @@ public:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NVZarvelAudioProcessor)
 };
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
