@@ -3,6 +3,8 @@
 #include "engine/ParameterState.h"
 #include "engine/Parameters.h"
 
+#include <ebur128.h>
+
 namespace
 {
     const juce::String pluginName { "Zarvel True Peak Limiter" };
@@ -33,12 +35,21 @@ NVZarvelAudioProcessor::NVZarvelAudioProcessor()
 {
     for (auto* id : listenedParameters)
         apvts.addParameterListener (*id, this);
+
+    airEQ.setPrototypeSetter (&NVZarvelAudioProcessor::airPrototypeSetter);
 }
 
 NVZarvelAudioProcessor::~NVZarvelAudioProcessor()
 {
     for (auto* id : listenedParameters)
         apvts.removeParameterListener (*id, this);
+
+    for (auto*& state : truePeakStates)
+        if (state != nullptr)
+            ebur128_destroy (&state);
+
+    if (shortTermState != nullptr)
+        ebur128_destroy (&shortTermState);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout NVZarvelAudioProcessor::createParameterLayout()
@@ -80,37 +91,6 @@ const juce::String NVZarvelAudioProcessor::getName() const
 double NVZarvelAudioProcessor::getTailLengthSeconds() const
 {
     return (double) lookaheadMs.load() / 1000.0;
-}
-
-void NVZarvelAudioProcessor::prepareToPlay (double sampleRate, int)
-{
-    updateParameters();
-    currentSampleRate = sampleRate;
-    isPrepared = true;
-}
-
-void NVZarvelAudioProcessor::releaseResources()
-{
-    isPrepared = false;
-}
-
-void NVZarvelAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
-{
-}
-
-void NVZarvelAudioProcessor::parameterChanged (const juce::String& parameterID, float)
-{
-    if (! isPrepared)
-        return;
-
-    updateParameters();
-    limiterSettingsNeedUpdate = true;
-
-    if (parameterID == lookaheadID || parameterID == truePeakID)
-        latencyNeedsUpdate = true;
-
-    if (parameterID == airID)
-        airBandNeedsUpdate = true;
 }
 
 bool NVZarvelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

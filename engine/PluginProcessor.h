@@ -1,8 +1,18 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "dsp/LinearPhaseEQ.h"
+#include "dsp/Limiter.h"
+#include "dsp/Oversampler.h"
+#include "engine/BypassDelay.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <ebur128.h>
+
+#include <array>
 #include <atomic>
+#include <vector>
 
 class NVZarvelAudioProcessor : public juce::AudioProcessor
     , private juce::AudioProcessorValueTreeState::Listener
@@ -16,7 +26,9 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override { return false; }
@@ -39,11 +51,19 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     void updateParameters();
+    static int limiterModeFor (int index);
+    static void airPrototypeSetter (zdsp::PrototypeEQ& prototype, const zdsp::EQBand& band);
 
     juce::AudioProcessorValueTreeState apvts;
 
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void applyLimiterSettings (bool immediateThreshold);
+    void applyPendingChanges();
+    void applyLatency (bool truePeak);
+    bool updateAirBand();
+    bool mirrorsDifferFromTree();
+    void measureBlock (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int gainLength);
 
 public:
     // Working copies of the parameters; the signal chain reads only these.
@@ -61,6 +81,15 @@ private:
 public:
     std::atomic<int> modeIndex { 0 };
 
+private:
+    std::array<zdsp::Limiter, 2> limiters;
+    std::array<zdsp::Oversampler, 2> oversamplers;
+    juce::AudioBuffer<float> gainBuffer;
+    juce::AudioBuffer<float> oversampledBuffer;
+    std::array<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>, 2> delayLines;
+    zdsp::LinearPhaseEQ airEQ;
+
+public:
     // Meter readings, written once per block by the audio thread.
     std::atomic<float> gainReductionLeftDb { 0.0f };
     std::atomic<float> gainReductionRightDb { 0.0f };
@@ -76,9 +105,25 @@ private:
     std::atomic<bool> airBandNeedsUpdate { false };
     std::atomic<bool> isPrepared { false };
 
+    std::array<float, 2> rmsSumSquares { 0.0f, 0.0f };
+    int rmsSampleCount = 0;
+    int rmsWindowSamples = 0;
+    ebur128_state* shortTermState = nullptr;
+    std::array<ebur128_state*, 2> truePeakStates { nullptr, nullptr };
+    std::vector<float> interleaveBuffer;
+
+    // Audio-thread state: the True Peak setting the limiters' rate and the delays were last set for, the
+    // delay in host samples, and the dry path that keeps bypassed audio in time with processed audio.
+    bool limitersAtTruePeakRate = true;
+    int compensationDelay = 0;
+    BypassDelay bypassDelay;
+
 public:
     // Held while the host's copy of the tree is taken or the tree is replaced, and around "presetName".
     juce::CriticalSection stateLock;
+
+private:
+    friend struct ProcessorTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NVZarvelAudioProcessor)
 };

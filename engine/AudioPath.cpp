@@ -1,0 +1,335 @@
+// Preparation, the hand-over of parameter changes to the audio thread, and block processing.
+#include "engine/PluginProcessor.h"
+
+#include "engine/Parameters.h"
+
+#include <ebur128.h>
+
+namespace
+{
+    constexpr float maxLookaheadMs = 20.0f;
+
+    // The Air band's two states; only the gain and the switch differ.
+    zdsp::EQBand airBand (bool on)
+    {
+        return { 12000.0f, 0.707f, on ? 1.2f : 0.0f, 0, on };
+    }
+
+    std::size_t limiterRate (double sampleRate, bool truePeak)
+    {
+        return truePeak ? (std::size_t) (4.0 * sampleRate) : (std::size_t) sampleRate;
+    }
+
+    ebur128_state* createLoudnessState (unsigned channels, double sampleRate, int mode)
+    {
+        auto* state = ebur128_init (channels, (unsigned long) sampleRate, mode);
+
+        if (state != nullptr)
+            for (unsigned c = 0; c < channels; ++c)
+                ebur128_set_channel (state, c, c == 0 ? EBUR128_LEFT : EBUR128_RIGHT);
+
+        return state;
+    }
+
+    void destroyLoudnessState (ebur128_state*& state)
+    {
+        if (state != nullptr)
+            ebur128_destroy (&state);
+
+        state = nullptr;
+    }
+}
+
+int NVZarvelAudioProcessor::limiterModeFor (int index)
+{
+    static constexpr int kLimiterModeTable[] = { 0, 5, 4, 8 };
+    return index >= 1 && index <= 4 ? kLimiterModeTable[index - 1] : 1;
+}
+
+void NVZarvelAudioProcessor::airPrototypeSetter (zdsp::PrototypeEQ& prototype, const zdsp::EQBand& band)
+{
+    auto& bell = prototype.getBand (0);
+    bell.setCutoffFrequency (band.frequency);
+    bell.setQValue (band.q);
+    bell.setGain (juce::Decibels::decibelsToGain (band.gainDb));
+    bell.setFilterType (band.filterType);
+    bell.setOnOff (band.on);
+}
+
+void NVZarvelAudioProcessor::applyLimiterSettings (bool immediateThreshold)
+{
+    const float ceiling = ceilingDb.load();
+    const float lookahead = lookaheadMs.load();
+    const float threshold = juce::Decibels::decibelsToGain (ceiling);
+    const float attack = attackPercent.load() * 0.01f * lookahead;
+    const float release = releasePercent.load() * 0.01f * lookahead * 2.0f;
+    const int mode = limiterModeFor (modeIndex.load());
+
+    for (auto& limiter : limiters)
+    {
+        limiter.set_threshold (threshold, immediateThreshold);
+        limiter.set_lookahead (lookahead);
+        limiter.set_attack (attack);
+        limiter.set_release (release);
+        limiter.set_knee (1.0f);
+        limiter.set_alr (false);
+        limiter.set_mode (mode);
+    }
+
+    for (auto& limiter : limiters)
+        limiter.update_settings();
+}
+
+// Sets the limiters' rate for the True Peak state and the delays and latency that match their lookahead.
+void NVZarvelAudioProcessor::applyLatency (bool truePeak)
+{
+    for (auto& limiter : limiters)
+        limiter.set_sample_rate (limiterRate (currentSampleRate, truePeak));
+
+    const int lookaheadSamples = (int) limiters[0].get_latency();
+    compensationDelay = truePeak ? (int) oversamplers[0].latency() + lookaheadSamples / 4 : lookaheadSamples;
+    limitersAtTruePeakRate = truePeak;
+
+    const int latency = airEQ.getLatencySamples() + compensationDelay;
+    setLatencySamples (latency);
+    bypassDelay.setDelay (latency);
+
+    for (auto& line : delayLines)
+    {
+        line.setDelay ((float) compensationDelay);
+        line.reset();
+    }
+}
+
+bool NVZarvelAudioProcessor::updateAirBand()
+{
+    return airEQ.setBand (airBand (airEnabled.load()));
+}
+
+bool NVZarvelAudioProcessor::mirrorsDifferFromTree()
+{
+    auto value = [this] (const juce::String& id) { return apvts.getRawParameterValue (id)->load(); };
+
+    return gainDb.load() != value (gainID) || ceilingDb.load() != value (ceilingID)
+        || releasePercent.load() != value (releaseID) || attackPercent.load() != value (attackID)
+        || lookaheadMs.load() != value (lookaheadID) || airEnabled.load() != (value (airID) > 0.5f)
+        || truePeakEnabled.load() != (value (truePeakID) > 0.5f)
+        || modeIndex.load() != juce::roundToInt (value (modeID));
+}
+
+void NVZarvelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const int blockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+
+    updateParameters();
+    currentSampleRate = sampleRate;
+
+    const bool truePeak = truePeakEnabled.load();
+    const auto maxRate = limiterRate (sampleRate, true);
+
+    for (auto& limiter : limiters)
+    {
+        limiter.init ((float) maxRate, maxLookaheadMs);
+        limiter.set_sample_rate (limiterRate (sampleRate, truePeak));
+    }
+
+    applyLimiterSettings (true);
+
+    for (auto& oversampler : oversamplers)
+    {
+        oversampler.init();
+        oversampler.set_sample_rate ((std::size_t) sampleRate);
+        oversampler.set_mode (zdsp::Oversampler::kUpsample4x);
+        oversampler.update_settings();
+    }
+
+    gainBuffer.setSize (2, 4 * blockSize);
+    oversampledBuffer.setSize (2, 4 * blockSize);
+
+    const int maxLookaheadSamples = (int) ((float) maxRate * 0.020000001f);
+    const int maxDelay = maxLookaheadSamples / 4 + 63;
+
+    for (auto& line : delayLines)
+    {
+        line.setMaximumDelayInSamples (maxDelay);
+        line.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        destroyLoudnessState (truePeakStates[(size_t) c]);
+        truePeakStates[(size_t) c] = ebur128_init (1, (unsigned long) sampleRate, EBUR128_MODE_TRUE_PEAK);
+
+        if (truePeakStates[(size_t) c] != nullptr)
+            ebur128_set_channel (truePeakStates[(size_t) c], 0, c == 0 ? EBUR128_LEFT : EBUR128_RIGHT);
+    }
+
+    destroyLoudnessState (shortTermState);
+    shortTermState = createLoudnessState (2, sampleRate, EBUR128_MODE_S);
+
+    interleaveBuffer.assign ((size_t) (2 * blockSize), 0.0f);
+
+    rmsWindowSamples = (int) (0.1 * sampleRate);
+    rmsSumSquares = { 0.0f, 0.0f };
+    rmsSampleCount = 0;
+
+    // Prepared with the band Air asks for, so a render starts with Air at once rather than after a rebuild.
+    airEQ.prepare ({ sampleRate, blockSize, getTotalNumInputChannels() }, airBand (airEnabled.load()));
+    updateAirBand();
+
+    bypassDelay.prepare (airEQ.getLatencySamples() + maxDelay, blockSize);
+    applyLatency (truePeak);
+
+    isPrepared = true;
+
+    // A change that landed while we prepared saw the processor unprepared and raised nothing: hand it over.
+    if (mirrorsDifferFromTree())
+    {
+        limiterSettingsNeedUpdate = true;
+        latencyNeedsUpdate = true;
+        airBandNeedsUpdate = true;
+    }
+}
+
+void NVZarvelAudioProcessor::releaseResources()
+{
+    isPrepared = false;
+}
+
+void NVZarvelAudioProcessor::parameterChanged (const juce::String& parameterID, float)
+{
+    if (! isPrepared)
+        return;
+
+    updateParameters();
+    limiterSettingsNeedUpdate = true;
+
+    if (parameterID == lookaheadID || parameterID == truePeakID)
+        latencyNeedsUpdate = true;
+
+    if (parameterID == airID)
+        airBandNeedsUpdate = true;
+}
+
+void NVZarvelAudioProcessor::applyPendingChanges()
+{
+    const bool latencyRaised = latencyNeedsUpdate.exchange (false);
+    const bool settingsRaised = limiterSettingsNeedUpdate.exchange (false);
+    const bool airRaised = airBandNeedsUpdate.exchange (false);
+
+    // Two threads changing parameters at once can each leave mirrors from their own earlier read; the tree
+    // holds the last word.
+    if (latencyRaised || settingsRaised || airRaised)
+        updateParameters();
+
+    const auto lookaheadBefore = limiters[0].get_latency();
+
+    if (settingsRaised)
+        applyLimiterSettings (false);
+
+    // The delay must follow the limiters' lookahead in the same block, or gain and audio part for a block.
+    const bool truePeak = truePeakEnabled.load();
+
+    if (latencyRaised || limiters[0].get_latency() != lookaheadBefore || truePeak != limitersAtTruePeakRate)
+        applyLatency (truePeak);
+
+    if (airRaised && ! updateAirBand())
+        airBandNeedsUpdate = true;
+}
+
+void NVZarvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    const int ch = juce::jmin (buffer.getNumChannels(), 2);
+
+    if (n <= 0 || ch <= 0)
+        return;
+
+    applyPendingChanges();
+
+    // One True Peak state for the whole block: the one the limiters' rate and the delays were set for.
+    const bool truePeak = limitersAtTruePeakRate;
+    const int gainLength = truePeak ? 4 * n : n;
+
+    if (4 * n > gainBuffer.getNumSamples())
+    {
+        gainBuffer.setSize (2, 4 * n, false, false, true);
+        oversampledBuffer.setSize (2, 4 * n, false, false, true);
+    }
+
+    if (interleaveBuffer.size() < (size_t) (2 * n))
+        interleaveBuffer.resize ((size_t) (2 * n));
+
+    bypassDelay.write (buffer.getArrayOfReadPointers(), ch, n);
+
+    const float inputGain = juce::Decibels::decibelsToGain (gainDb.load());
+    if (inputGain != 1.0f)
+        buffer.applyGain (0, n, inputGain);
+
+    airEQ.processBlock (buffer.getArrayOfWritePointers(), ch, n);
+
+    for (int c = 0; c < ch; ++c)
+    {
+        auto* gain = gainBuffer.getWritePointer (c);
+        std::fill (gain, gain + gainLength, 1.0f);
+
+        if (truePeak)
+        {
+            auto* upsampled = oversampledBuffer.getWritePointer (c);
+            oversamplers[(size_t) c].upsample (upsampled, buffer.getReadPointer (c), (std::size_t) n);
+            limiters[(size_t) c].process (gain, upsampled, (std::size_t) gainLength);
+        }
+        else
+        {
+            limiters[(size_t) c].process (gain, buffer.getReadPointer (c), (std::size_t) n);
+        }
+    }
+
+    // Linked gain: the smallest gain any channel asks for at each host sample. The side-chain buffer is
+    // free again once the limiters have run.
+    const int perSample = truePeak ? 4 : 1;
+    auto* linked = oversampledBuffer.getWritePointer (0);
+
+    for (int i = 0; i < n; ++i)
+    {
+        float g = 1.0f;
+
+        for (int c = 0; c < ch; ++c)
+        {
+            const auto* curve = gainBuffer.getReadPointer (c) + i * perSample;
+            for (int j = 0; j < perSample; ++j)
+                g = juce::jmin (g, curve[j]);
+        }
+
+        linked[i] = g;
+    }
+
+    for (int c = 0; c < ch; ++c)
+    {
+        auto* audio = buffer.getWritePointer (c);
+        auto& line = delayLines[(size_t) c];
+
+        for (int i = 0; i < n; ++i)
+        {
+            line.pushSample (0, audio[i]);
+            audio[i] = line.popSample (0) * linked[i];
+        }
+    }
+
+    measureBlock (buffer, ch, n, gainLength);
+}
+
+void NVZarvelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int n = buffer.getNumSamples();
+    const int ch = juce::jmin (buffer.getNumChannels(), 2);
+
+    if (n <= 0 || ch <= 0 || ! isPrepared)
+        return;
+
+    // Changes still reach the limiters and the reported latency, so the dry delay follows them.
+    applyPendingChanges();
+    bypassDelay.process (buffer.getArrayOfWritePointers(), ch, n);
+}

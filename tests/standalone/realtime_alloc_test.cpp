@@ -1,0 +1,91 @@
+// Counts heap allocations made on the audio thread while parameters change from another thread.
+#include "engine/Parameters.h"
+#include "support/AudioHelpers.h"
+#include "support/ProcessorHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+namespace
+{
+    thread_local bool countThisThread = false;
+    std::atomic<long> audioThreadAllocations { 0 };
+
+    void* allocate (std::size_t size)
+    {
+        if (countThisThread)
+            audioThreadAllocations.fetch_add (1);
+        if (auto* p = std::malloc (size == 0 ? 1 : size))
+            return p;
+        throw std::bad_alloc();
+    }
+}
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+using namespace testing_support;
+
+TEST (RealTime, NoAllocationWhileProcessingOrBypassedWithChangesFromAnotherThread)
+{
+    NVZarvelAudioProcessor processor;
+    prepareStereo (processor, 48000.0, 512);
+
+    std::atomic<bool> running { true };
+    std::thread automation ([&]
+                            {
+                                int step = 0;
+                                while (running)
+                                {
+                                    setParameter (processor, gainID, (float) (step % 13));
+                                    setParameter (processor, ceilingID, -(float) (step % 7));
+                                    setParameter (processor, modeID, (float) (step % 5));
+                                    if (step % 10 == 0)
+                                        setParameter (processor, lookaheadID, 2.0f + (float) (step % 19));
+                                    if (step % 15 == 0)
+                                        setParameter (processor, truePeakID, (float) ((step / 15) % 2));
+                                    if (step % 25 == 0)
+                                        setParameter (processor, airID, (float) ((step / 25) % 2));
+                                    ++step;
+                                    std::this_thread::sleep_for (std::chrono::microseconds (200));
+                                }
+                            });
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const int blocks = 2 * 60 * 48000 / 512; // two minutes of audio
+    long allocations = 0;
+
+    std::thread audio ([&]
+                       {
+                           countThisThread = true;
+                           for (int b = 0; b < blocks; ++b)
+                           {
+                               for (int c = 0; c < 2; ++c)
+                                   for (int i = 0; i < 512; ++i)
+                                       buffer.setSample (c, i, 3.0f * std::sin (0.05f * (float) (b * 512 + i + c)));
+
+                               if (b % 100 < 10)
+                                   processor.processBlockBypassed (buffer, midi);
+                               else
+                                   processor.processBlock (buffer, midi);
+                           }
+                           countThisThread = false;
+                           allocations = audioThreadAllocations.load();
+                       });
+    audio.join();
+    running = false;
+    automation.join();
+
+    EXPECT_EQ (allocations, 0);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+struct RenderOptions
+{
+    juce::File input, output, state;
+    int blockSize = 512;
+    int bitDepth = 32;
+    std::vector<std::pair<juce::String, float>> settings;
+};
+
+// Parses the command line; on a mistake returns nothing and sets `error` to a one-line message.
+std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, juce::String& error);
+
+// Parses a whole number or a finite decimal, nothing else.
+std::optional<double> parseNumber (const juce::String& text);

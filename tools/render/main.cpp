@@ -1,0 +1,176 @@
+// Offline host: renders an audio file through the limiter the way a host's offline processing would,
+// with the reported latency compensated so the output lines up with the input sample for sample.
+#include "RenderOptions.h"
+
+#include "engine/PluginProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <unistd.h>
+
+#include <iostream>
+
+namespace
+{
+    int fail (const juce::String& message)
+    {
+        std::cerr << "zarvel-render: " << message << std::endl;
+        return 1;
+    }
+
+    class Progress
+    {
+    public:
+        explicit Progress (juce::int64 totalSamples) : total (juce::jmax ((juce::int64) 1, totalSamples)), enabled (isatty (STDERR_FILENO) != 0) {}
+
+        void show (juce::int64 done)
+        {
+            const int percent = (int) (100 * juce::jmin (done, total) / total);
+            if (! enabled || percent == lastPercent)
+                return;
+
+            lastPercent = percent;
+            const int filled = percent / 2;
+            std::cerr << "\r[" << std::string ((size_t) filled, '#') << std::string ((size_t) (50 - filled), ' ') << "] " << percent << "%" << std::flush;
+        }
+
+        void finish()
+        {
+            if (enabled)
+                std::cerr << std::endl;
+        }
+
+    private:
+        juce::int64 total;
+        bool enabled;
+        int lastPercent = -1;
+    };
+
+    juce::String knownParameters (NVZarvelAudioProcessor& processor)
+    {
+        juce::StringArray ids;
+        for (auto* parameter : processor.getParameters())
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+                ids.add (withId->paramID);
+        return ids.joinIntoString (", ");
+    }
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+
+    juce::String error;
+    const auto options = parseRenderOptions (juce::StringArray (argv + 1, argc - 1), error);
+    if (! options)
+        return fail (error);
+
+    if (! options->input.existsAsFile())
+        return fail ("no such input file: " + options->input.getFullPathName());
+
+    if (options->output == options->input || options->output.getLinkedTarget() == options->input.getLinkedTarget())
+        return fail ("the output would overwrite the input: " + options->input.getFullPathName());
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options->input));
+    if (reader == nullptr)
+        return fail ("cannot read as audio: " + options->input.getFullPathName());
+
+    const int channels = (int) reader->numChannels;
+    const double sampleRate = reader->sampleRate;
+    if (channels < 1 || channels > 2)
+        return fail ("only mono and stereo files can be rendered, this one has " + juce::String (channels) + " channels");
+
+    NVZarvelAudioProcessor processor;
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    if (! processor.setBusesLayout (layout))
+        return fail ("the processor refused the file's channel layout");
+
+    if (options->state != juce::File())
+    {
+        juce::MemoryBlock chunk;
+        if (! options->state.loadFileAsData (chunk))
+            return fail ("cannot read the state file: " + options->state.getFullPathName());
+        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    }
+
+    for (const auto& [id, value] : options->settings)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        if (parameter == nullptr)
+            return fail ("unknown parameter '" + id + "' (known: " + knownParameters (processor) + ")");
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    const int blockSize = options->blockSize;
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    const int latency = processor.getLatencySamples();
+
+    juce::TemporaryFile temporary (options->output);
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    {
+        auto stream = temporary.getFile().createOutputStream();
+        if (stream == nullptr)
+            return fail ("cannot write next to the output: " + options->output.getFullPathName());
+
+        juce::WavAudioFormat wav;
+        writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned) channels, options->bitDepth, {}, 0));
+        if (writer == nullptr)
+            return fail ("cannot create a WAV writer for " + options->output.getFullPathName());
+        stream.release();
+    }
+
+    const auto inputLength = reader->lengthInSamples;
+    const auto totalLength = inputLength + latency;
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::MidiBuffer midi;
+    Progress progress (totalLength);
+
+    juce::int64 position = 0, toSkip = latency;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    while (position < totalLength)
+    {
+        const int n = (int) juce::jmin ((juce::int64) blockSize, totalLength - position);
+        buffer.clear();
+
+        if (position < inputLength)
+            reader->read (&buffer, 0, (int) juce::jmin ((juce::int64) n, inputLength - position), position, true, channels > 1);
+
+        processor.processBlock (buffer, midi);
+
+        const int skip = (int) juce::jmin ((juce::int64) n, toSkip);
+        toSkip -= skip;
+        if (n > skip && ! writer->writeFromAudioSampleBuffer (buffer, skip, n - skip))
+            return fail ("writing the output failed: " + options->output.getFullPathName());
+
+        position += n;
+        progress.show (position);
+    }
+
+    progress.finish();
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    processor.releaseResources();
+    writer.reset();
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return fail ("cannot replace " + options->output.getFullPathName());
+
+    const double audioSeconds = (double) inputLength / sampleRate;
+    std::cout << "latency: " << latency << " samples (" << juce::String (1000.0 * latency / sampleRate, 2) << " ms)\n"
+              << "rendered: " << juce::String (audioSeconds, 2) << " s of audio in " << juce::String (seconds, 2)
+              << " s (" << juce::String (audioSeconds / juce::jmax (seconds, 1e-9), 1) << "x real time)\n"
+              << "meters at the end: gain reduction " << juce::String (processor.gainReductionLeftDb.load(), 2)
+              << " dB, true peak L " << juce::String (processor.truePeakLeftDb.load(), 2)
+              << " R " << juce::String (processor.truePeakRightDb.load(), 2)
+              << " dBTP, short-term " << juce::String (processor.shortTermLufs.load(), 2)
+              << " LUFS, RMS L " << juce::String (processor.rmsLeftDb.load(), 2)
+              << " R " << juce::String (processor.rmsRightDb.load(), 2) << " dB" << std::endl;
+    return 0;
+}
