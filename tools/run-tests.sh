@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
-# Builds the plug-in and its tests (plain Release and the ASan+UBSan build) and runs every test.
+# Builds the plug-in and its tests and runs every test: the plain Release build (host tests included),
+# the ASan+UBSan build, the threading test under ThreadSanitizer and, when present, the state fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-build_and_test() {
+configure_and_build() {
     local dir=$1
     shift
     cmake -S . -B "$dir" -G Ninja "$@"
     cmake --build "$dir" -j "$jobs"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
-build_and_test build -DCMAKE_BUILD_TYPE=Release
-build_and_test build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEL_SANITIZE=ON -DZARVEL_BENCH=OFF
+configure_and_build build -DCMAKE_BUILD_TYPE=Release
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+configure_and_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEL_SANITIZE=ON -DZARVEL_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEL_TSAN=ON -DZARVEL_BENCH=OFF
+cmake --build build-tsan -j "$jobs" --target concurrency_test
+TSAN_OPTIONS=halt_on_error=1:exitcode=66 ctest --test-dir build-tsan --output-on-failure -R '^Concurrency\.'
+
+if [ -x tools/run-fuzz.sh ]; then
+    bash tools/run-fuzz.sh
+fi
