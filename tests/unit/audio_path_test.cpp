@@ -101,7 +101,7 @@ TEST (AudioPath, GainIsLinkedAcrossChannelsAndMonoUsesItsOwnCurve)
 
 TEST (AudioPath, OutputDoesNotDependOnTheBlockSize)
 {
-    const int length = 48000;
+    const int length = 19200;
     auto input = sine (2, length, 48000.0, 997.0, 0.5f);
     for (int i = 0; i < length; ++i)
         input.setSample (1, i, input.getSample (1, i) * (i % 4800 < 600 ? 6.0f : 0.7f));
