@@ -202,6 +202,19 @@ class Canvas:
         top = pxy + cap_px / 2 - (pad + asc)
         return Mask(tmp, int(round(left - pad * condense)), int(round(top)))
 
+    def field(self, bbox, fn, grid=64):
+        """A soft mask from a smooth function fn(x, y) -> 0..1 over the design box `bbox`."""
+        ax, ay = self.px(bbox[0], bbox[1])
+        bx, by = self.px(bbox[2], bbox[3])
+        x0, y0 = max(0, int(ax)), max(0, int(ay))
+        x1, y1 = min(self.rgb.width, int(math.ceil(bx))), min(self.rgb.height, int(math.ceil(by)))
+        small = Image.new("L", (grid, grid))
+        small.putdata([int(round(255 * max(0.0, min(1.0, fn(bbox[0] + (bbox[2] - bbox[0]) * i / (grid - 1),
+                                                            bbox[1] + (bbox[3] - bbox[1]) * j / (grid - 1))))))
+                       for j in range(grid) for i in range(grid)])
+        img = small.resize((x1 - x0, y1 - y0), Image.BILINEAR, box=(0.5, 0.5, grid - 0.5, grid - 0.5))
+        return Mask(img, x0, y0)
+
     # --- paint ---------------------------------------------------------------------------------------
     def fill(self, mask, colour, alpha=1.0):
         m = mask if alpha >= 1.0 else mask.scaled(alpha)

@@ -1,5 +1,6 @@
 """The device front: the background picture of the window, with everything that does not move."""
 
+import math
 import random
 
 from PIL import Image, ImageChops
@@ -52,6 +53,10 @@ def _body(cv, body):
     x, y, w, h, r = BODY
     cv.fill_with(body, linear((0, y), (0, y + h), [(0, FACE_TOP), (1, FACE_BOTTOM)]))
     _brush(cv, body)
+    # Light falling from above the middle of the front.
+    glow = cv.field((x, y, x + w, y + h), lambda u, v: 1.0 - min(1.0, math.hypot((u - 480.0) / 520.0,
+                                                                                 (v - 150.0) / 330.0)))
+    cv.fill(glow.times(body), WHITE, 0.07)
     rim = body.minus(cv.rect(x + 1.6, y + 1.6, w - 3.2, h - 3.2, r - 1.6))
     cv.fill_with(rim, linear((0, y), (0, y + h), [(0, mix(FACE_TOP, EDGE_LIGHT, 0.7)), (0.5, FACE_TOP),
                                                   (1, mix(FACE_BOTTOM, BLACK, 0.6))]), grid=48)

@@ -321,3 +321,62 @@ TEST_F (Background, HasSoftEdgesOnlyNextToClearPixels)
     EXPECT_GT (soft, 0) << "the outline and the windows are smoothed";
     EXPECT_EQ (stray, 0);
 }
+
+//==============================================================================
+namespace
+{
+struct KnobPlacement
+{
+    int picture; // first picture of the knob's strip in the table above
+    int parts;
+    float frameX, frameW; // where the window draws a frame, design units
+    float areaX, areaW; // the knob's mouse area
+    bool lightsFromTheMiddle;
+};
+
+// Horizontal extent, in design units, of what a strip frame draws over the front.
+juce::Range<float> drawnSpan (const juce::Image& strip, int framesInPicture, int frame, float frameX, float frameW)
+{
+    const auto frameHeight = strip.getHeight() / framesInPicture;
+    const juce::Image::BitmapData pixels (strip, juce::Image::BitmapData::readOnly);
+    int left = strip.getWidth(), right = -1;
+
+    for (int y = frame * frameHeight; y < (frame + 1) * frameHeight; ++y)
+        for (int x = 0; x < strip.getWidth(); ++x)
+            if (pixels.getPixelColour (x, y).getAlpha() != 0)
+            {
+                left = juce::jmin (left, x);
+                right = juce::jmax (right, x + 1);
+            }
+
+    const auto unit = frameW / (float) strip.getWidth();
+    return { frameX + (float) left * unit, frameX + (float) right * unit };
+}
+} // namespace
+
+TEST (KnobStrips, TurnAboutTheCentreOfTheirMouseAreas)
+{
+    // The lit arc sweeps symmetrically about the knob's axis: at the end of its travel (joined with
+    // the start for the gain knob, which lights from the middle) its width is centred on the axis.
+    const KnobPlacement knobs[] = {
+        { 2, 4, 346.3f, 253.7f, 367.6f, 222.0f, true },
+        { 1, 1, 148.3f, 135.0f, 186.3f, 70.0f, false },
+        { 7, 1, 257.7f, 135.0f, 299.1f, 70.0f, false },
+        { 0, 1, 554.0f, 123.0f, 590.9f, 70.0f, false },
+        { 6, 1, 677.0f, 116.3f, 703.7f, 70.0f, false },
+    };
+
+    for (const auto& k : knobs)
+    {
+        SCOPED_TRACE (pictures[k.picture].fileName);
+        const auto framesEach = 128 / k.parts;
+        const auto last = decode (pictures[k.picture + k.parts - 1]);
+        auto span = drawnSpan (last, framesEach, framesEach - 1, k.frameX, k.frameW);
+
+        if (k.lightsFromTheMiddle)
+            span = span.getUnionWith (drawnSpan (decode (pictures[k.picture]), framesEach, 0, k.frameX, k.frameW));
+
+        ASSERT_FALSE (span.isEmpty());
+        EXPECT_NEAR (span.getStart() + span.getLength() * 0.5f, k.areaX + k.areaW * 0.5f, 0.75f);
+    }
+}
