@@ -193,8 +193,8 @@ TEST (FilmstripKnob, FramesPastTheLastOfThreePartsShowThatPartsFirstRows)
     ASSERT_EQ (lf.framesPerImage, 42);
 
     EXPECT_EQ (frameDrawnBy (lf, 125.0f / 127.0f), 125); // last row of the last part
-    EXPECT_EQ (frameDrawnBy (lf, 126.0f / 127.0f), 84); // part 2, row 0
-    EXPECT_EQ (frameDrawnBy (lf, 1.0f), 85); // part 2, row 1
+    EXPECT_EQ (frameDrawnBy (lf, 126.0f / 127.0f), 84); // the third picture, row 0
+    EXPECT_EQ (frameDrawnBy (lf, 1.0f), 85); // the third picture, row 1
 }
 
 TEST (FilmstripKnob, MissingPicturesLeaveNothingToDraw)
