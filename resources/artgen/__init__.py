@@ -1,0 +1,1 @@
+"""Draws the plug-in's pictures: the device front and the control image strips."""
