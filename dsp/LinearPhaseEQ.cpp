@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace zdsp
 {
@@ -61,22 +62,28 @@ struct LinearPhaseEQ::Fft
 {
     fftwf_plan forward = nullptr, inverse = nullptr, designInverse = nullptr;
 
+    // Plans are measured once per size and kept for the life of the process: re-preparation then
+    // costs no planning and keeps memory flat.
+    static fftwf_plan planFor (int kind, std::size_t size)
+    {
+        static std::map<std::pair<int, std::size_t>, fftwf_plan> cache;
+        auto& plan = cache[{ kind, size }];
+        if (plan == nullptr)
+        {
+            std::vector<float> t (size + 2), f (size + 2);
+            const unsigned flags = FFTW_MEASURE | FFTW_UNALIGNED;
+            plan = kind == 0 ? fftwf_plan_dft_r2c_1d ((int) size, t.data(), asComplex (f.data()), flags)
+                             : fftwf_plan_dft_c2r_1d ((int) size, asComplex (f.data()), t.data(), flags);
+        }
+        return plan;
+    }
+
     Fft (std::size_t convSize, std::size_t designSize)
     {
         std::lock_guard<std::mutex> lock (plannerMutex());
-        std::vector<float> t (designSize + 2), f (designSize + 2);
-        const unsigned flags = FFTW_ESTIMATE | FFTW_UNALIGNED;
-        forward = fftwf_plan_dft_r2c_1d ((int) convSize, t.data(), asComplex (f.data()), flags);
-        inverse = fftwf_plan_dft_c2r_1d ((int) convSize, asComplex (f.data()), t.data(), flags);
-        designInverse = fftwf_plan_dft_c2r_1d ((int) designSize, asComplex (f.data()), t.data(), flags);
-    }
-
-    ~Fft()
-    {
-        std::lock_guard<std::mutex> lock (plannerMutex());
-        fftwf_destroy_plan (forward);
-        fftwf_destroy_plan (inverse);
-        fftwf_destroy_plan (designInverse);
+        forward = planFor (0, convSize);
+        inverse = planFor (1, convSize);
+        designInverse = planFor (1, designSize);
     }
 };
 
@@ -248,24 +255,31 @@ void LinearPhaseEQ::design (const EQBand& b, Response& out, std::vector<float>& 
 
 void LinearPhaseEQ::boundary()
 {
+    bool refill = false;
     if (pendingValid)
     {
+        refill = active.flat && ! pending.flat;
         std::swap (active.impulse, pending.impulse);
         std::swap (active.spectra, pending.spectra);
         active.flat = pending.flat;
         pendingValid = false;
     }
+    if (active.flat)
+        return; // a plain delay: no spectra needed
 
     const std::size_t p = partition, bins = p + 1, m = irLength - 1;
     for (auto& c : channels)
     {
-        // Overlap-save input: the last two partitions of input.
-        for (std::size_t i = 0; i < 2 * p; ++i)
-            fftTime[i] = c.history[(position - 2 * p + i) & m];
-        float* slot = c.inputFdl.data() + fdlIndex * bins * 2;
-        fftwf_execute_dft_r2c (fft->forward, fftTime.data(), asComplex (slot));
-        if (active.flat)
-            continue;
+        // Overlap-save input for partition ages 0 .. J - 1; after a delay-only stretch all of them are
+        // recomputed from the history, otherwise only the newest.
+        for (std::size_t age = refill ? numPartitions : 1; age-- > 0;)
+        {
+            const std::size_t end = position - age * p;
+            for (std::size_t i = 0; i < 2 * p; ++i)
+                fftTime[i] = c.history[(end - 2 * p + i) & m];
+            const std::size_t slot = (fdlIndex + numPartitions - age) % numPartitions;
+            fftwf_execute_dft_r2c (fft->forward, fftTime.data(), asComplex (c.inputFdl.data() + slot * bins * 2));
+        }
 
         std::fill (mac.begin(), mac.end(), 0.0f);
         for (std::size_t j = 0; j < numPartitions; ++j)
