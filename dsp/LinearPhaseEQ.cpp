@@ -66,8 +66,17 @@ struct LinearPhaseEQ::Fft
     // costs no planning and keeps memory flat.
     static fftwf_plan planFor (int kind, std::size_t size)
     {
-        static std::map<std::pair<int, std::size_t>, fftwf_plan> cache;
-        auto& plan = cache[{ kind, size }];
+        struct Cache
+        {
+            std::map<std::pair<int, std::size_t>, fftwf_plan> plans;
+            ~Cache()
+            {
+                for (auto& p : plans)
+                    fftwf_destroy_plan (p.second);
+            }
+        };
+        static Cache cache;
+        auto& plan = cache.plans[{ kind, size }];
         if (plan == nullptr)
         {
             std::vector<float> t (size + 2), f (size + 2);
