@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -22,6 +23,17 @@ namespace
     }
 
     inline fftwf_complex* asComplex (float* p) { return reinterpret_cast<fftwf_complex*> (p); }
+
+    // FFTW runs its SIMD code only on aligned arrays: buffers carry 16 spare floats and are used from
+    // their first 64-byte boundary on; spectra are stored at a stride that keeps every slot aligned.
+    constexpr std::size_t kSpare = 16;
+    inline float* aligned (std::vector<float>& v)
+    {
+        const auto p = reinterpret_cast<std::uintptr_t> (v.data());
+        return reinterpret_cast<float*> ((p + 63) & ~std::uintptr_t (63));
+    }
+    inline const float* aligned (const std::vector<float>& v) { return aligned (const_cast<std::vector<float>&> (v)); }
+    inline std::size_t slotStride (std::size_t partition) { return ((partition + 1) * 2 + 15) & ~std::size_t (15); }
 
     void defaultSetter (PrototypeEQ& proto, const EQBand& b)
     {
@@ -79,10 +91,10 @@ struct LinearPhaseEQ::Fft
         auto& plan = cache.plans[{ kind, size }];
         if (plan == nullptr)
         {
-            std::vector<float> t (size + 2), f (size + 2);
-            const unsigned flags = FFTW_MEASURE | FFTW_UNALIGNED;
-            plan = kind == 0 ? fftwf_plan_dft_r2c_1d ((int) size, t.data(), asComplex (f.data()), flags)
-                             : fftwf_plan_dft_c2r_1d ((int) size, asComplex (f.data()), t.data(), flags);
+            std::vector<float> t (size + 2 + kSpare), f (size + 2 + kSpare);
+            const unsigned flags = FFTW_MEASURE;
+            plan = kind == 0 ? fftwf_plan_dft_r2c_1d ((int) size, aligned (t), asComplex (aligned (f)), flags)
+                             : fftwf_plan_dft_c2r_1d ((int) size, asComplex (aligned (f)), aligned (t), flags);
         }
         return plan;
     }
@@ -95,6 +107,12 @@ struct LinearPhaseEQ::Fft
         designInverse = planFor (1, designSize);
     }
 };
+
+void LinearPhaseEQ::copySpectra (const Response& from, Response& to) const
+{
+    const std::size_t n = numPartitions * slotStride (partition);
+    std::copy (aligned (from.spectra), aligned (from.spectra) + n, aligned (to.spectra));
+}
 
 std::size_t LinearPhaseEQ::impulseLengthFor (double sampleRate)
 {
@@ -151,7 +169,7 @@ void LinearPhaseEQ::threadLoop()
         {
             std::lock_guard<std::mutex> transfer (transferLock);
             staging.impulse = threadResponse.impulse; // same sizes: copies without allocating
-            staging.spectra = threadResponse.spectra;
+            copySpectra (threadResponse, staging);
             staging.flat = threadResponse.flat;
             state.store (RebuildState::ready, std::memory_order_release);
         }
@@ -176,19 +194,19 @@ void LinearPhaseEQ::prepare (const ProcessSpec& spec, const EQBand& initialBand)
     for (Response* r : { &active, &pending, &staging, &threadResponse })
     {
         r->impulse.assign (irLength, 0.0f);
-        r->spectra.assign (numPartitions * (partition + 1) * 2, 0.0f);
+        r->spectra.assign (numPartitions * slotStride (partition) + kSpare, 0.0f);
     }
     for (auto* s : { &threadScratchA, &threadScratchB, &prepareScratchA, &prepareScratchB })
-        s->assign (designSize + 2, 0.0f);
-    fftTime.assign (fftSize, 0.0f);
-    fftFreq.assign ((partition + 1) * 2, 0.0f);
+        s->assign (designSize + 2 + kSpare, 0.0f);
+    fftTime.assign (fftSize + kSpare, 0.0f);
+    fftFreq.assign ((partition + 1) * 2 + kSpare, 0.0f);
     mac.assign ((partition + 1) * 2, 0.0f);
 
     channels.resize ((std::size_t) std::max (0, spec.numChannels));
     for (auto& c : channels)
     {
         c.history.assign (irLength, 0.0f);
-        c.inputFdl.assign (numPartitions * (partition + 1) * 2, 0.0f);
+        c.inputFdl.assign (numPartitions * slotStride (partition) + kSpare, 0.0f);
         c.output.assign (partition, 0.0f);
     }
     position = inPartition = fdlIndex = 0;
@@ -235,30 +253,30 @@ void LinearPhaseEQ::design (const EQBand& b, Response& out, std::vector<float>& 
     const std::size_t g = 4 * n;
     for (std::size_t k = 0; k <= g / 2; ++k)
     {
-        spectrum[2 * k] = (float) pb.magnitude ((double) k * sampleRate / (double) g, sampleRate);
-        spectrum[2 * k + 1] = 0.0f;
+        aligned (spectrum)[2 * k] = (float) pb.magnitude ((double) k * sampleRate / (double) g, sampleRate);
+        aligned (spectrum)[2 * k + 1] = 0.0f;
     }
-    fftwf_execute_dft_c2r (fft->designInverse, asComplex (spectrum.data()), time.data());
+    fftwf_execute_dft_c2r (fft->designInverse, asComplex (aligned (spectrum)), aligned (time));
 
     // Centre it on N / 2 and taper it to zero before the outer quarters.
     const std::size_t reach = half - p - 1;
     for (std::size_t i = 0; i <= reach; ++i)
     {
         const double w = 0.5 + 0.5 * std::cos (kPi * (double) i / (double) (reach + 1));
-        const float v = (float) ((double) time[i] / (double) g * w);
+        const float v = (float) ((double) aligned (time)[i] / (double) g * w);
         out.impulse[half + i] = v;
         out.impulse[half - i] = v;
     }
 
     // Partition j covers taps [P + jP, P + jP + P), scaled for the unnormalised inverse FFT.
-    std::vector<float>& block = time;
+    float* const block = aligned (time);
     const float scale = 1.0f / (float) (2 * p);
     for (std::size_t j = 0; j < numPartitions; ++j)
     {
-        std::fill (block.begin(), block.begin() + (std::ptrdiff_t) (2 * p), 0.0f);
+        std::fill (block, block + 2 * p, 0.0f);
         for (std::size_t i = 0; i < p; ++i)
             block[i] = out.impulse[p + j * p + i] * scale;
-        fftwf_execute_dft_r2c (fft->forward, block.data(), asComplex (out.spectra.data() + j * (p + 1) * 2));
+        fftwf_execute_dft_r2c (fft->forward, block, asComplex (aligned (out.spectra) + j * slotStride (p)));
     }
 }
 
@@ -276,7 +294,8 @@ void LinearPhaseEQ::boundary()
     if (active.flat)
         return; // a plain delay: no spectra needed
 
-    const std::size_t p = partition, bins = p + 1, m = irLength - 1;
+    const std::size_t p = partition, bins = p + 1, m = irLength - 1, stride = slotStride (p);
+    float* const ft = aligned (fftTime);
     for (auto& c : channels)
     {
         // Overlap-save input for partition ages 0 .. J - 1; after a delay-only stretch all of them are
@@ -285,16 +304,16 @@ void LinearPhaseEQ::boundary()
         {
             const std::size_t end = position - age * p;
             for (std::size_t i = 0; i < 2 * p; ++i)
-                fftTime[i] = c.history[(end - 2 * p + i) & m];
+                ft[i] = c.history[(end - 2 * p + i) & m];
             const std::size_t slot = (fdlIndex + numPartitions - age) % numPartitions;
-            fftwf_execute_dft_r2c (fft->forward, fftTime.data(), asComplex (c.inputFdl.data() + slot * bins * 2));
+            fftwf_execute_dft_r2c (fft->forward, ft, asComplex (aligned (c.inputFdl) + slot * stride));
         }
 
         std::fill (mac.begin(), mac.end(), 0.0f);
         for (std::size_t j = 0; j < numPartitions; ++j)
         {
-            const float* x = c.inputFdl.data() + ((fdlIndex + numPartitions - j) % numPartitions) * bins * 2;
-            const float* h = active.spectra.data() + j * bins * 2;
+            const float* x = aligned (c.inputFdl) + ((fdlIndex + numPartitions - j) % numPartitions) * stride;
+            const float* h = aligned (active.spectra) + j * stride;
             for (std::size_t k = 0; k < bins; ++k)
             {
                 const float xr = x[2 * k], xi = x[2 * k + 1], hr = h[2 * k], hi = h[2 * k + 1];
@@ -302,9 +321,9 @@ void LinearPhaseEQ::boundary()
                 mac[2 * k + 1] += xr * hi + xi * hr;
             }
         }
-        std::copy (mac.begin(), mac.end(), fftFreq.begin());
-        fftwf_execute_dft_c2r (fft->inverse, asComplex (fftFreq.data()), fftTime.data());
-        std::copy (fftTime.begin() + (std::ptrdiff_t) p, fftTime.begin() + (std::ptrdiff_t) (2 * p), c.output.begin());
+        std::copy (mac.begin(), mac.end(), aligned (fftFreq));
+        fftwf_execute_dft_c2r (fft->inverse, asComplex (aligned (fftFreq)), ft);
+        std::copy (ft + p, ft + 2 * p, c.output.begin());
     }
     fdlIndex = (fdlIndex + 1) % numPartitions;
 }
@@ -317,7 +336,7 @@ void LinearPhaseEQ::processBlock (float* const* io, int numChannels, int numSamp
     if (state.load (std::memory_order_acquire) == RebuildState::ready && transferLock.try_lock())
     {
         std::copy (staging.impulse.begin(), staging.impulse.end(), pending.impulse.begin());
-        std::copy (staging.spectra.begin(), staging.spectra.end(), pending.spectra.begin());
+        copySpectra (staging, pending);
         pending.flat = staging.flat;
         pendingValid = true;
         state.store (RebuildState::idle, std::memory_order_release);

@@ -124,6 +124,7 @@ private:
     struct Fft;
 
     void design (const EQBand&, Response& out, std::vector<float>& scratchA, std::vector<float>& scratchB);
+    void copySpectra (const Response& from, Response& to) const;
     void boundary();
     void startThread();
     void stopThread();
