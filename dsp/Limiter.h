@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zdsp
+{
+/** Look-ahead brick-wall limiter for one channel.
+
+    process() turns a side chain into a gain curve: the gain written at position t belongs to
+    side-chain sample t - get_latency(), and |sideChain[t - latency]| * gain[t] never exceeds the
+    threshold. The caller delays its audio by get_latency() samples and multiplies.
+
+    How the curve is built, per sample and with bounded work:
+    - every side-chain sample asks for a gain req = threshold / |x| (at most 1);
+    - a sliding minimum over the attack window holds the deepest request (flat part before the peak);
+    - box filters over that hold shape the attack ramp (one box: linear, two: S-curve, a sum of
+      four boxes of halving length: exponential-like); they stay below every request they cover;
+    - a release follower holds and then lets the gain recover over the release time;
+    - a final clamp against the sample's own request makes the ceiling exact in float arithmetic.
+    Sums are kept in fixed point, so results are bit-identical however the input is split into calls.
+*/
+class Limiter
+{
+public:
+    void init (float maxSampleRate, float maxLookaheadMs);
+    void set_sample_rate (std::size_t sr);
+    void set_lookahead (float ms);
+    void set_attack (float ms);
+    void set_release (float ms);
+    void set_threshold (float linear, bool immediate);
+    void set_knee (float k);
+    void set_alr (bool on);
+    void set_mode (int m);
+    void update_settings();
+    void process (float* gain, const float* sideChain, std::size_t n);
+    std::size_t get_latency() const { return nlk; }
+
+    std::size_t get_max_lookahead() const { return maxLookahead; }
+    std::size_t get_sample_rate() const { return sampleRate; }
+    std::size_t get_attack_samples() const { return attackSamples; }
+    std::size_t get_release_samples() const { return releaseSamples; }
+    float get_threshold() const { return threshold; }
+    int get_mode() const { return mode; }
+
+private:
+    enum Family
+    {
+        kHermite = 0,
+        kExponential = 1,
+        kLinear = 2
+    };
+
+    template <int family>
+    void run (float* gain, const float* sideChain, std::size_t n);
+
+    template <int family>
+    float shapeFromHold (std::uint32_t holdBits, std::size_t env);
+
+    template <int family>
+    float releaseCandidate() const;
+
+    void deriveShape();
+    void resetHistory();
+    void rebuild();
+    void computeSuffix (std::uint64_t lastFed);
+    void recomputeLookahead();
+
+    // settings as given
+    float initRate = 48000.0f, maxLookaheadMs = 20.0f;
+    float lookaheadMs = 5.0f, attackMs = 5.0f, releaseMs = 10.0f;
+    float threshold = 1.0f, pendingThreshold = 1.0f, knee = 1.0f;
+    bool alr = false, thresholdPending = false, shapeDirty = true, historyDirty = true;
+    int mode = 1;
+
+    // derived, in samples
+    std::size_t maxLookahead = 0, sampleRate = 48000, nlk = 0;
+    std::size_t attackSamples = 8, releaseSamples = 8;
+    std::size_t window = 1; // sliding-minimum length: flat hold before the peak plus the ramp
+    std::size_t feedLag = 0; // the shaping stages run this many samples behind the input
+    std::size_t boxLen[4] = { 1, 1, 1, 1 };
+    double boxScale[4] = { 0, 0, 0, 0 };
+    std::uint32_t holdAfter = 0, releaseLen = 1;
+    float invReleaseLen = 1.0f;
+    int family = kHermite;
+
+    // history, indexed by absolute sample position & mask
+    std::vector<float> absRing, reqRing;
+    std::vector<std::int32_t> holdRing, stageRing;
+    std::vector<std::uint32_t> suffix;
+    std::size_t mask = 0;
+    std::uint64_t pos = 0;
+
+    // running state
+    std::uint32_t prefixMin = 0;
+    std::size_t segPos = 0;
+    std::int64_t sums[4] = { 0, 0, 0, 0 };
+    float level0 = 1.0f, prevEnv = 1.0f;
+    std::uint32_t counter = 0;
+};
+} // namespace zdsp

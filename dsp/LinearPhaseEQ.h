@@ -1,0 +1,156 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zdsp
+{
+struct EQBand
+{
+    float frequency;
+    float q;
+    float gainDb;
+    int filterType;
+    bool on;
+};
+
+bool operator== (const EQBand& a, const EQBand& b);
+inline bool operator!= (const EQBand& a, const EQBand& b) { return ! (a == b); }
+
+/** The one-band prototype whose magnitude response the linear-phase equaliser reproduces. Band 0 is a
+    state-variable bell (the bilinear-transformed peaking filter, peak gain = linear gain at the cut-off). */
+class PrototypeEQ
+{
+public:
+    class Band
+    {
+    public:
+        void setCutoffFrequency (float hz) { cutoff = hz; }
+        void setQValue (float newQ) { q = newQ; }
+        void setGain (float linearGain) { gain = linearGain; }
+        void setFilterType (int type) { filterType = type; } // 0: bell, the only type
+        void setOnOff (bool isOn) { on = isOn; }
+
+        float getCutoffFrequency() const { return cutoff; }
+        float getQValue() const { return q; }
+        float getGain() const { return gain; }
+        int getFilterType() const { return filterType; }
+        bool isOn() const { return on; }
+
+        /** |H| at frequencyHz for a filter running at sampleRate; 1 while the band is off. */
+        double magnitude (double frequencyHz, double sampleRate) const;
+
+    private:
+        float cutoff = 1000.0f, q = 0.707f, gain = 1.0f;
+        int filterType = 0;
+        bool on = false;
+    };
+
+    Band& getBand (int index);
+    const Band& getBand (int index) const;
+
+private:
+    Band band;
+};
+
+/** One Air band as a linear-phase FIR: latency N / 2 at every rate, whether the band is on or off.
+
+    N = 512, doubled while the rate (halved each time) is above 48100 Hz. The response is the
+    prototype's magnitude turned into a symmetric impulse centred on N / 2. Its outer quarter on each
+    side is zero by construction, which lets the convolution run in uniformly partitioned FFT blocks
+    of N / 4 with no latency beyond N / 2, whatever the host's block size. With the band off the
+    response is a plain delay of exactly N / 2 samples.
+
+    A background thread rebuilds the response every 10 ms when a new band is stored; the audio thread
+    takes it over only through a try-lock and switches to it at its next partition boundary.
+*/
+class LinearPhaseEQ
+{
+public:
+    struct ProcessSpec
+    {
+        double sampleRate;
+        int maximumBlockSize;
+        int numChannels;
+    };
+
+    using PrototypeSetter = std::function<void (PrototypeEQ&, const EQBand&)>;
+    enum class RebuildState
+    {
+        idle,
+        needed,
+        ready
+    };
+
+    LinearPhaseEQ();
+    ~LinearPhaseEQ();
+    LinearPhaseEQ (const LinearPhaseEQ&) = delete;
+    LinearPhaseEQ& operator= (const LinearPhaseEQ&) = delete;
+
+    void setPrototypeSetter (PrototypeSetter);
+    void prepare (const ProcessSpec&, const EQBand& initialBand);
+    bool setBand (const EQBand&);
+    EQBand getBand() const { return band; }
+    RebuildState getRebuildState() const { return state.load (std::memory_order_acquire); }
+    void processBlock (float* const* channels, int numChannels, int numSamples);
+    int getLatencySamples() const { return (int) irLength / 2; }
+    int getImpulseLength() const { return (int) irLength; }
+    std::mutex& transferLockForTesting() { return transferLock; }
+
+    /** The response the audio thread is using (read it on that thread). */
+    const std::vector<float>& getImpulseResponse() const { return active.impulse; }
+    static std::size_t impulseLengthFor (double sampleRate);
+
+private:
+    struct Response
+    {
+        std::vector<float> impulse;
+        std::vector<float> spectra; // per partition: re, im pairs for bins 0 .. P
+        bool flat = true;
+    };
+
+    struct Channel
+    {
+        std::vector<float> history; // the last N inputs, by absolute position & (N - 1)
+        std::vector<float> inputFdl; // spectra of the last partitions' inputs
+        std::vector<float> output; // convolution output for the current partition
+    };
+
+    struct Fft;
+
+    void design (const EQBand&, Response& out, std::vector<float>& scratchA, std::vector<float>& scratchB);
+    void copySpectra (const Response& from, Response& to) const;
+    void boundary();
+    void startThread();
+    void stopThread();
+    void threadLoop();
+
+    PrototypeSetter setter;
+    EQBand band { 12000.0f, 0.707f, 0.0f, 0, false };
+    std::atomic<RebuildState> state { RebuildState::idle };
+    std::atomic<bool> prepared { false };
+
+    double sampleRate = 48000.0;
+    std::size_t irLength = 512, partition = 128, numPartitions = 2;
+
+    Response active, pending, staging, threadResponse;
+    bool pendingValid = false;
+    std::vector<Channel> channels;
+    std::vector<float> fftTime, fftFreq, mac; // audio-thread scratch
+    std::vector<float> threadScratchA, threadScratchB;
+    std::vector<float> prepareScratchA, prepareScratchB;
+    std::size_t position = 0, inPartition = 0, fdlIndex = 0;
+    Fft* fft = nullptr;
+
+    std::mutex transferLock;
+    std::mutex threadMutex;
+    std::condition_variable wake;
+    bool stopRequested = false;
+    std::thread worker;
+};
+} // namespace zdsp

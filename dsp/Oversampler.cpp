@@ -1,0 +1,140 @@
+#include "dsp/Oversampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace zdsp
+{
+namespace
+{
+    double besselI0 (double x)
+    {
+        double sum = 1.0, term = 1.0;
+        for (int k = 1; k < 60; ++k)
+        {
+            term *= (x / (2.0 * k)) * (x / (2.0 * k));
+            sum += term;
+        }
+        return sum;
+    }
+
+    // Odd-phase taps of a half-band interpolator: the even phase is the input itself, so only the
+    // samples half-way between inputs are computed, from `half` inputs on either side.
+    void designHalfBand (float* c, int half, double beta)
+    {
+        const double pi = 3.14159265358979323846;
+        double taps[64] {};
+        double sum = 0.0;
+        for (int k = 1; k <= half; ++k)
+        {
+            const double n = 2.0 * k - 1.0;
+            const double sinc = std::sin (0.5 * pi * n) / (0.5 * pi * n);
+            const double r = n / (2.0 * half);
+            taps[k - 1] = sinc * besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / besselI0 (beta);
+            sum += 2.0 * taps[k - 1];
+        }
+        for (int k = 0; k < half; ++k)
+            c[k] = (float) (taps[k] / sum); // unity gain at DC, like the even phase
+    }
+
+    // out[j] = sum over k of c[k] * (x[j + k + 1] + x[j - k]), x pointing at the sample just before
+    // the half-way point of output j. Written as one pass per tap so the compiler vectorises across j;
+    // every output sums its taps in the same order, however the input was split.
+    void oddPhase (float* out, const float* x, const float* c, int half, std::size_t n)
+    {
+        std::fill (out, out + n, 0.0f);
+        for (int k = 0; k < half; ++k)
+        {
+            const float ck = c[k];
+            const float* a = x + k + 1;
+            const float* b = x - k;
+            for (std::size_t j = 0; j < n; ++j)
+                out[j] += ck * (a[j] + b[j]);
+        }
+    }
+} // namespace
+
+void Oversampler::init()
+{
+    designHalfBand (coeff1, kHalf1, 6.25);
+    designHalfBand (coeff2, kHalf2, 6.0);
+    in1.assign (kHist1 + kChunk, 0.0f);
+    in2.assign (kHist2 + 2 * kChunk, 0.0f);
+    odd1.assign (kChunk, 0.0f);
+    odd2.assign (2 * kChunk, 0.0f);
+    dirty = false;
+}
+
+void Oversampler::set_sample_rate (std::size_t baseRate)
+{
+    if (baseRate != sampleRate)
+    {
+        sampleRate = baseRate;
+        dirty = true;
+    }
+}
+
+void Oversampler::set_mode (int m)
+{
+    // 4x upsampling is the only mode; anything else means it too.
+    (void) m;
+    if (mode != kUpsample4x)
+        dirty = true;
+    mode = kUpsample4x;
+}
+
+void Oversampler::update_settings()
+{
+    if (dirty)
+        clearHistory();
+    dirty = false;
+}
+
+void Oversampler::clearHistory()
+{
+    std::fill (in1.begin(), in1.end(), 0.0f);
+    std::fill (in2.begin(), in2.end(), 0.0f);
+}
+
+void Oversampler::upsample (float* dst, const float* src, std::size_t n)
+{
+    if (in1.empty())
+        init();
+    while (n > 0)
+    {
+        const std::size_t c = std::min (n, kChunk);
+        processChunk (dst, src, c);
+        dst += 4 * c;
+        src += c;
+        n -= c;
+    }
+}
+
+void Oversampler::processChunk (float* dst, const float* src, std::size_t n)
+{
+    // Stage 1: base rate to 2x. Sample j of the chunk sits at in1[kHist1 + j].
+    float* x = in1.data();
+    std::copy (src, src + n, x + kHist1);
+    oddPhase (odd1.data(), x + kHist1 - kHalf1, coeff1, kHalf1, n);
+
+    float* z = in2.data();
+    for (std::size_t j = 0; j < n; ++j)
+    {
+        z[kHist2 + 2 * j] = x[kHist1 + j - kHalf1];
+        z[kHist2 + 2 * j + 1] = odd1[j];
+    }
+
+    // Stage 2: 2x to 4x.
+    const std::size_t m = 2 * n;
+    oddPhase (odd2.data(), z + kHist2 - kHalf2, coeff2, kHalf2, m);
+    for (std::size_t j = 0; j < m; ++j)
+    {
+        dst[2 * j] = z[kHist2 + j - kHalf2];
+        dst[2 * j + 1] = odd2[j];
+    }
+
+    std::memmove (x, x + n, kHist1 * sizeof (float));
+    std::memmove (z, z + m, kHist2 * sizeof (float));
+}
+} // namespace zdsp
