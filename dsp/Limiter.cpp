@@ -282,6 +282,7 @@ void Limiter::resetHistory()
     std::fill (reqRing.begin(), reqRing.end(), 1.0f);
     level0 = 1.0f;
     prevEnv = 1.0f;
+    previous[0] = previous[1] = 0.0f;
     counter = 0x40000000u;
 }
 
@@ -411,7 +412,26 @@ void Limiter::run (float* gain, const float* sideChain, std::size_t n)
 
     for (std::size_t i = 0; i < n; ++i, ++pos)
     {
-        float a = std::fabs (sideChain[i]);
+        // A peak can fall between two side-chain samples, where even a 4x upsampled signal does not
+        // show it. The parabola through a local extremum and its neighbours estimates it; the raised
+        // level belongs to the previous sample, which the hold stages have not read yet.
+        const float x = sideChain[i];
+        const float before = previous[1], centre = previous[0];
+        previous[1] = centre;
+        previous[0] = x;
+        if ((centre - before) * (centre - x) > 0.0f)
+        {
+            const float curvature = before - 2.0f * centre + x;
+            const float peak = std::fabs (centre - (before - x) * (before - x) / (8.0f * curvature));
+            const std::size_t q = (std::size_t) (pos - 1) & m;
+            if (peak > absR[q] && peak <= FLT_MAX)
+            {
+                absR[q] = peak;
+                reqR[q] = requiredGain (peak, thr);
+            }
+        }
+
+        float a = std::fabs (x);
         a = a <= FLT_MAX ? a : FLT_MAX; // NaN and infinity ask for the deepest reduction
         const std::size_t in = (std::size_t) pos & m;
         absR[in] = a;

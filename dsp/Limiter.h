@@ -97,6 +97,7 @@ private:
     std::size_t segPos = 0;
     std::int64_t sums[4] = { 0, 0, 0, 0 };
     float level0 = 1.0f, prevEnv = 1.0f;
+    float previous[2] = { 0.0f, 0.0f }; // the last two side-chain samples, signed, for the peak between them
     std::uint32_t counter = 0;
 };
 } // namespace zdsp

@@ -335,3 +335,36 @@ TEST (DspLimiter, SettingsClampAndOddInputsStaySafe)
     b.process (gb.data() + 2500, sc.data() + 2500, sc.size() - 2500);
     EXPECT_EQ (std::memcmp (ga.data(), gb.data(), ga.size() * sizeof (float)), 0);
 }
+
+TEST (DspLimiter, PeakBetweenSideChainSamplesIsHeldToo)
+{
+    // Samples 0.6, 1.0, 0.95 under a threshold of 1.0: the parabola through them peaks near 1.034,
+    // between the samples, and that peak must meet the ceiling as well.
+    const float before = 0.6f, centre = 1.0f, after = 0.95f;
+    const float between = centre - (before - after) * (before - after) / (8.0f * (before - 2.0f * centre + after));
+    ASSERT_GT (between, 1.03f);
+
+    for (int mode : { 0, 1, 4, 5, 8 })
+        for (std::size_t block : { 1u, 2u, 512u })
+        {
+            Settings s;
+            s.mode = mode;
+            std::vector<float> sc (4000, 0.0f);
+            sc[1000] = before;
+            sc[1001] = centre;
+            sc[1002] = after;
+            zdsp::Limiter lim;
+            configure (lim, s);
+            const auto g = runBlocks (lim, sc, block);
+            const std::size_t nlk = lim.get_latency();
+            EXPECT_LE (between * g[1001 + nlk], 1.0f) << "mode " << mode << ", block " << block;
+
+            // A falling edge or a plain local minimum asks for nothing more than its samples.
+            std::vector<float> edge (4000, 0.0f);
+            edge[1000] = 0.9f;
+            edge[1001] = 0.8f;
+            edge[1002] = 0.7f;
+            const auto flat = runWith (s, edge, block);
+            EXPECT_EQ (*std::min_element (flat.begin(), flat.end()), 1.0f);
+        }
+}
