@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <iterator>
 #include <cstdint>
 
 // The built-in bank. Only presets/ reads it; the window gets the names through PresetManager.
@@ -82,7 +81,7 @@ inline constexpr int kMaxVariants = 4;
 inline constexpr int kNumSteps = 5;
 inline constexpr int kRowsPerGenre = kMaxVariants * kNumSteps;
 inline constexpr int kNumPresets = 250;
-inline constexpr int kNameCapacity = 40; // "250. Mastering Very Loud Air TP" and its kin are far shorter
+inline constexpr int kNameCapacity = 40; // the longest name has 32 characters
 
 constexpr int countRows()
 {
@@ -94,62 +93,86 @@ constexpr int countRows()
 
 static_assert (countRows() == kNumPresets);
 
+// Where a row sits in the bank: index = 20 genre + 5 variant + step.
+struct RowPlace
+{
+    int genre, variant, step;
+};
+
+constexpr RowPlace placeOf (int index)
+{
+    return { index / kRowsPerGenre, index % kRowsPerGenre / kNumSteps, index % kNumSteps };
+}
+
+constexpr bool everyRowHasItsVariant()
+{
+    for (int index = 0; index < kNumPresets; ++index)
+        if (const auto place = placeOf (index); place.variant >= kGenres[place.genre].numVariants)
+            return false;
+    return true;
+}
+
+static_assert (everyRowHasItsVariant());
+
 struct NameTable
 {
     char text[kNumPresets][kNameCapacity];
 };
 
-constexpr int append (char* destination, int length, const char* source)
+class NameWriter
 {
-    while (*source != 0)
+public:
+    constexpr explicit NameWriter (char* destination)
+        : text (destination)
+    {
+    }
+
+    constexpr void add (char c)
     {
         if (length + 1 >= kNameCapacity)
-            throw "preset name too long"; // stops the compile: the table must grow
-        destination[length++] = *source++;
+            throw "preset name too long"; // stops the compile: kNameCapacity must grow
+        text[length++] = c;
+        text[length] = 0;
     }
-    destination[length] = 0;
-    return length;
-}
 
-constexpr int appendNumber (char* destination, int length, int number)
-{
-    char digits[12] {};
-    int count = 0;
-    do
+    constexpr void add (const char* source)
     {
-        digits[count++] = (char) ('0' + number % 10);
-        number /= 10;
-    } while (number > 0);
+        while (*source != 0)
+            add (*source++);
+    }
 
-    char reversed[12] {};
-    for (int i = 0; i < count; ++i)
-        reversed[i] = digits[count - 1 - i];
+    constexpr void addNumber (int number)
+    {
+        int divisor = 1;
+        while (number / divisor >= 10)
+            divisor *= 10;
 
-    return append (destination, length, reversed);
-}
+        for (; divisor > 0; divisor /= 10)
+            add ((char) ('0' + number / divisor % 10));
+    }
 
-// Visits every (genre, variant, step) in bank order; the row index is 20 g + 5 v + s.
-template <typename Visitor>
-constexpr void forEachRow (Visitor&& visit)
-{
-    for (int g = 0; g < (int) std::size (kGenres); ++g)
-        for (int v = 0; v < kGenres[g].numVariants; ++v)
-            for (int s = 0; s < kNumSteps; ++s)
-                visit (g * kRowsPerGenre + v * kNumSteps + s, kGenres[g], kVariants[v], kLoudnessSteps[s]);
-}
+private:
+    char* text;
+    int length = 0;
+};
 
+// "37. Rock Soft": number, genre, loudness step, variant suffix.
 constexpr NameTable makeNameTable()
 {
     NameTable table {};
-    forEachRow ([&table] (int index, const Genre& genre, const Variant& variant, const LoudnessStep& step)
-                {
-                        auto* name = table.text[index];
-                        int length = appendNumber (name, 0, index + 1);
-                        length = append (name, length, ". ");
-                        length = append (name, length, genre.name);
-                        length = append (name, length, " ");
-                        length = append (name, length, step.word);
-                        append (name, length, variant.suffix); });
+
+    for (int index = 0; index < kNumPresets; ++index)
+    {
+        const auto place = placeOf (index);
+        NameWriter name (table.text[index]);
+        name.addNumber (index + 1);
+        name.add (". ");
+        name.add (kGenres[place.genre].name);
+        name.add (" ");
+        name.add (kLoudnessSteps[place.step].word);
+        name.add (kVariants[place.variant].suffix);
+    }
+
     return table;
 }
 
@@ -158,16 +181,24 @@ inline constexpr NameTable kNameTable = makeNameTable();
 constexpr std::array<FactoryPreset, kNumPresets> makeBank()
 {
     std::array<FactoryPreset, kNumPresets> bank {};
-    forEachRow ([&bank] (int index, const Genre& genre, const Variant& variant, const LoudnessStep& step)
-                { bank[(size_t) index] = { kNameTable.text[index],
-                                           step.gainDb,
-                                           kCeilingDb,
-                                           genre.lookaheadMs,
-                                           genre.attackPercent,
-                                           genre.releasePercent,
-                                           genre.modeIndex,
-                                           variant.truePeakEnabled,
-                                           variant.airEnabled }; });
+
+    for (int index = 0; index < kNumPresets; ++index)
+    {
+        const auto place = placeOf (index);
+        const auto& genre = kGenres[place.genre];
+        const auto& variant = kVariants[place.variant];
+
+        bank[(std::size_t) index] = { kNameTable.text[index],
+                                 kLoudnessSteps[place.step].gainDb,
+                                 kCeilingDb,
+                                 genre.lookaheadMs,
+                                 genre.attackPercent,
+                                 genre.releasePercent,
+                                 genre.modeIndex,
+                                 variant.truePeakEnabled,
+                                 variant.airEnabled };
+    }
+
     return bank;
 }
 } // namespace factory_bank
