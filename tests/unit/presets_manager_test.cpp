@@ -1,5 +1,6 @@
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
+#include "presets/FactoryPresets.h"
 #include "presets/PresetManager.h"
 #include "support/ProcessorHelpers.h"
 
@@ -38,10 +39,10 @@ void setValues (NVZarvelAudioProcessor& processor, const Values& values)
 }
 
 // The ceiling as the parameter holds it after -0.1 is written: the nearest step of its grid.
-float storedCeiling (NVZarvelAudioProcessor& processor, float plainValue = -0.1f)
+float storedCeiling (NVZarvelAudioProcessor& processor)
 {
     auto* ceiling = processor.apvts.getParameter (ceilingID);
-    return ceiling->convertFrom0to1 (ceiling->convertTo0to1 (plainValue));
+    return ceiling->convertFrom0to1 (ceiling->convertTo0to1 (-0.1f));
 }
 
 // Sees every parameter change twice: as the processor does (tree listener, only real changes) and
@@ -159,6 +160,9 @@ TEST_F (PresetManagerTest, FactoryPresetNamesInBankOrder)
     EXPECT_EQ (names[0], "1. Pop Very Soft Air TP");
     EXPECT_EQ (names[11], "12. Pop Soft Air");
     EXPECT_EQ (names[249], "250. Mastering Very Loud TP");
+
+    for (int row = 0; row < names.size(); ++row)
+        EXPECT_EQ (names[row], kFactoryPresets[(size_t) row].entryName);
 }
 
 TEST_F (PresetManagerTest, IndexOutsideTheBankChangesNothing)
