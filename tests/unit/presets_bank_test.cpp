@@ -73,6 +73,9 @@ void expectRow (int index, const ExpectedRow& expected)
 }
 } // namespace
 
+// The table is finished by the compiler, names included.
+static_assert (kFactoryPresets.size() == 250 && kFactoryPresets[249].entryName[0] == '2' && kFactoryPresets[249].airEnabled == 0);
+
 TEST (FactoryBank, EveryRowFollowsTheRule)
 {
     ASSERT_EQ (kFactoryPresets.size(), 250u);
