@@ -172,6 +172,7 @@ void NVZarvelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     rmsWindowSamples = (int) (0.1 * sampleRate);
     rmsSumSquares = { 0.0f, 0.0f };
     rmsSampleCount = 0;
+    loudnessSamplesSinceReading = 0;
 
     // Prepared with the band Air asks for, so a render starts with Air at once rather than after a rebuild.
     airEQ.prepare ({ sampleRate, blockSize, getTotalNumInputChannels() }, airBand (airEnabled.load()));

@@ -81,10 +81,20 @@ void NVZarvelAudioProcessor::measureBlock (const juce::AudioBuffer<float>& buffe
 
         ebur128_add_frames_float (shortTermState, frames, (size_t) numSamples);
 
-        double loudness = -96.0;
-        if (ebur128_loudness_shortterm (shortTermState, &loudness) != EBUR128_SUCCESS)
-            loudness = -96.0;
+        // The library sums its whole 3-second window on every query, so asking once per block costs
+        // more than the rest of the chain at small blocks. A reading per tenth of a second matches the
+        // meters' 10 Hz refresh and the RMS window.
+        loudnessSamplesSinceReading += numSamples;
 
-        shortTermLufs.store ((float) loudness);
+        if (loudnessSamplesSinceReading >= rmsWindowSamples)
+        {
+            loudnessSamplesSinceReading = 0;
+
+            double loudness = -96.0;
+            if (ebur128_loudness_shortterm (shortTermState, &loudness) != EBUR128_SUCCESS)
+                loudness = -96.0;
+
+            shortTermLufs.store ((float) loudness);
+        }
     }
 }

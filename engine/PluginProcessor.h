@@ -111,6 +111,7 @@ private:
     ebur128_state* shortTermState = nullptr;
     std::array<ebur128_state*, 2> truePeakStates { nullptr, nullptr };
     std::vector<float> interleaveBuffer;
+    int loudnessSamplesSinceReading = 0;
 
     // Audio-thread state: the True Peak setting the limiters' rate and the delays were last set for, the
     // delay in host samples, and the dry path that keeps bypassed audio in time with processed audio.

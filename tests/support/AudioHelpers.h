@@ -32,6 +32,10 @@ struct ProcessorTestAccess
         p.gainBuffer.setSample (0, n / 2, smallestGain);
         p.measureBlock (block, block.getNumChannels(), n, n);
     }
+    static void measure (NVZarvelAudioProcessor& p, const juce::AudioBuffer<float>& block, int gainLength)
+    {
+        p.measureBlock (block, block.getNumChannels(), block.getNumSamples(), gainLength);
+    }
     static bool airIdle (NVZarvelAudioProcessor& p) { return p.airEQ.getRebuildState() == zdsp::LinearPhaseEQ::RebuildState::idle; }
 };
 

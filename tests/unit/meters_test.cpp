@@ -150,6 +150,8 @@ TEST (Meters, LoudnessAndTruePeakAgreeWithTheLibraryOnTheSameOutput)
     const auto input = filled (2, 4 * 48000, [] (int c, int i) { return 1.5f * (float) std::sin (0.031 * i * (c + 1)) * (float) std::sin (0.0001 * i); });
 
     std::vector<float> frames (1024);
+    int sinceReading = 0, readings = 0;
+    float lastReading = -96.0f;
     for (int start = 0; start < input.getNumSamples(); start += 512)
     {
         juce::AudioBuffer<float> block (2, 512);
@@ -172,10 +174,19 @@ TEST (Meters, LoudnessAndTruePeakAgreeWithTheLibraryOnTheSameOutput)
             ASSERT_FLOAT_EQ (c == 0 ? processor.truePeakLeftDb.load() : processor.truePeakRightDb.load(), expected);
         }
 
-        double loudness = 0.0;
-        ebur128_loudness_shortterm (shortTerm, &loudness);
-        ASSERT_FLOAT_EQ (processor.shortTermLufs.load(), (float) loudness);
+        // The loudness reading is refreshed once per tenth of a second of audio (4800 samples here).
+        sinceReading += 512;
+        if (sinceReading >= 4800)
+        {
+            sinceReading = 0;
+            double loudness = 0.0;
+            ebur128_loudness_shortterm (shortTerm, &loudness);
+            lastReading = (float) loudness;
+            ++readings;
+        }
+        ASSERT_FLOAT_EQ (processor.shortTermLufs.load(), lastReading) << "block at " << start;
     }
+    EXPECT_EQ (readings, 4 * 48000 / 5120);
     ebur128_destroy (&shortTerm);
     ebur128_destroy (&peaks[0]);
     ebur128_destroy (&peaks[1]);
