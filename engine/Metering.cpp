@@ -48,8 +48,8 @@ void NVZarvelAudioProcessor::measureBlock (const juce::AudioBuffer<float>& buffe
     }
 
     const float gainDbValue = smallestGain > 0.0f ? juce::jmax (20.0f * std::log10 (smallestGain), -100.0f) : -100.0f;
-    gainReductionLeftDb.store (-gainDbValue);
-    gainReductionRightDb.store (-gainDbValue);
+    gainReductionLeftDb.store (0.0f - gainDbValue); // never -0 for no reduction
+    gainReductionRightDb.store (0.0f - gainDbValue);
 
     std::atomic<float>* peakReadings[] = { &truePeakLeftDb, &truePeakRightDb };
 
