@@ -45,6 +45,10 @@ on_exit() {
     exit "$status"
 }
 trap on_exit EXIT
+# A test stopped from outside (ctest's timeout, Ctrl-C) still stops what it started.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 fail() {
     echo "FAIL: $*" >&2

@@ -41,7 +41,9 @@ export JACK_DEFAULT_SERVER="zarvel-host-$$-$RANDOM"
 export JACK_NO_START_SERVER=1
 client=zarvel_$$ metro=zarvel_metro_$$ recorder=zarvel_rec_$$
 
-has_port() { jack_lsp 2>/dev/null | grep -qxF "$1"; }
+# JACK's tools wait for ever on a server that does not answer: each call gets 10 s.
+has_port() { timeout 10 jack_lsp 2>/dev/null | grep -qxF "$1"; }
+connect() { timeout 10 jack_connect "$1" "$2" || fail "jack_connect $1 $2 failed"; }
 
 start_bg "$scratch/jackd.log" jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r $rate -p $period
 wait_for 10 "jackd to start" has_port system:playback_1
@@ -57,21 +59,21 @@ amplitude=0.5
 [ "$mode" = limits ] && amplitude=1.0 # 0 dBFS peaks: above the ceiling
 start_bg "$scratch/metro.log" jack_metro -n "$metro" -b 240 -f 997 -A $amplitude -D 100
 wait_for 10 "the metronome" has_port "$metro:240_bpm"
-jack_connect "$metro:240_bpm" "$client:audio_in_1"
-jack_connect "$metro:240_bpm" "$client:audio_in_2"
+connect "$metro:240_bpm" "$client:audio_in_1"
+connect "$metro:240_bpm" "$client:audio_in_2"
 
 start_bg "$scratch/ffmpeg.log" ffmpeg -nostdin -hide_banner -loglevel error \
     -f jack -channels 2 -i "$recorder" -t 3 -c:a pcm_f32le -y "$scratch/out.wav"
 recorder_pid=$last_pid
 wait_for 10 "the recorder" has_port "$recorder:input_2"
-jack_connect "$client:audio_out_1" "$recorder:input_1"
-jack_connect "$client:audio_out_2" "$recorder:input_2"
+connect "$client:audio_out_1" "$recorder:input_1"
+connect "$client:audio_out_2" "$recorder:input_2"
 wait_pid 20 "$recorder_pid" "the recording" || fail "ffmpeg failed: $(cat "$scratch/ffmpeg.log")"
 is_running "$jalv_pid" || fail "jalv stopped: $(cat "$scratch/jalv.log")"
 
 # jalv adds the plug-in's latency to the capture latency of its ports (1.6 writes it on its inputs, not its
 # outputs, the reverse of the usual; either way it is the only figure added); the metronome brings none.
-capture_latency() { jack_lsp -l "$1" | sed -n 's/.*port capture latency = \[ *\([0-9]*\) *\([0-9]*\) *\].*/\2/p'; }
+capture_latency() { timeout 10 jack_lsp -l "$1" | sed -n 's/.*port capture latency = \[ *\([0-9]*\) *\([0-9]*\) *\].*/\2/p'; }
 in_latency=$(capture_latency "$client:audio_in_1")
 out_latency=$(capture_latency "$client:audio_out_1")
 source_latency=$(capture_latency "$metro:240_bpm")
