@@ -38,7 +38,14 @@ std::unique_ptr<juce::AudioPluginInstance> PluginHost::load (const PluginLocatio
     if (location.format == "LV2")
     {
         // lilv loads every bundle in the directories it is given; the artefact folder holds only ours.
-        format->searchPathsForPlugins (juce::FileSearchPath { bundle.getParentDirectory().getFullPathName() }, false, false);
+        const auto folder = bundle.getParentDirectory().getFullPathName();
+
+        if (! lv2FoldersLoaded.contains (folder))
+        {
+            format->searchPathsForPlugins (juce::FileSearchPath { folder }, false, false);
+            lv2FoldersLoaded.add (folder);
+        }
+
         format->findAllTypesForFile (found, location.lv2Uri);
     }
     else

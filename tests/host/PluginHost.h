@@ -27,6 +27,7 @@ public:
 
 private:
     juce::AudioPluginFormatManager formats;
+    juce::StringArray lv2FoldersLoaded;
 };
 
 struct RenderResult
