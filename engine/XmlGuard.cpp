@@ -1,6 +1,9 @@
 #include "engine/XmlGuard.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace
 {
@@ -97,11 +100,20 @@ bool skipProlog (Pointer& p)
     }
 }
 
+// A name given twice in one tag. The parser keeps both, the tree then holds two "id"s, and a saved
+// project writes the second one only: the value moves to another parameter on the next load.
+bool hasDuplicate (std::vector<std::string_view>& names)
+{
+    std::sort (names.begin(), names.end());
+    return std::adjacent_find (names.begin(), names.end()) != names.end();
+}
+
 // p stands on '<' of a start tag. Reads the tag as the parser does and tells whether it opens an
-// element (">") or closes itself ("/>").
-bool readStartTag (Pointer& p, bool& opensElement)
+// element (">") or closes itself ("/>"). attributeNames is scratch space.
+bool readStartTag (Pointer& p, bool& opensElement, std::vector<std::string_view>& attributeNames)
 {
     ++p;
+    attributeNames.clear();
 
     if (! isNameChar (*p))
         return false;
@@ -117,21 +129,25 @@ bool readStartTag (Pointer& p, bool& opensElement)
         {
             p += 2;
             opensElement = false;
-            return true;
+            return ! hasDuplicate (attributeNames);
         }
 
         if (*p == '>')
         {
             ++p;
             opensElement = true;
-            return true;
+            return ! hasDuplicate (attributeNames);
         }
 
         if (! isNameChar (*p))
             return false;
 
+        const auto* nameStart = p.getAddress();
+
         while (isNameChar (*p))
             ++p;
+
+        attributeNames.emplace_back (nameStart, (size_t) (p.getAddress() - nameStart));
 
         p.incrementToEndOfWhitespace();
 
@@ -166,6 +182,26 @@ bool readStartTag (Pointer& p, bool& opensElement)
     }
 }
 
+bool equalsIgnoringAsciiCase (const char* text, const char* upperCaseWord)
+{
+    for (; *upperCaseWord != 0; ++text, ++upperCaseWord)
+        if (*text != *upperCaseWord && *text != *upperCaseWord - 'A' + 'a')
+            return false;
+
+    return true;
+}
+
+// "<!DOCTYPE" or "<!ENTITY" anywhere, in any case: the parser's way to entity expansion and to
+// reading files. One pass over the bytes, as the text may be as long as the size limit.
+bool hasDeclaration (const char* text)
+{
+    for (auto* p = std::strstr (text, "<!"); p != nullptr; p = std::strstr (p + 2, "<!"))
+        if (equalsIgnoringAsciiCase (p + 2, "DOCTYPE") || equalsIgnoringAsciiCase (p + 2, "ENTITY"))
+            return true;
+
+    return false;
+}
+
 // The structure check: one pass with a depth counter in place of the parser's recursion. Whatever it
 // accepts, the parser reads with the same tags, so it never nests deeper than the counter went.
 bool hasSafeStructure (const juce::String& text)
@@ -175,11 +211,13 @@ bool hasSafeStructure (const juce::String& text)
     if (! skipProlog (p) || *p != '<')
         return false;
 
+    std::vector<std::string_view> attributeNames;
+
     for (auto depth = 0;;)
     {
         auto opensElement = false;
 
-        if (! readStartTag (p, opensElement))
+        if (! readStartTag (p, opensElement, attributeNames))
             return false;
 
         if (opensElement && ++depth > maxUntrustedXmlDepth)
@@ -245,7 +283,7 @@ bool isSafeToParse (const juce::String& text)
     if (! juce::CharPointer_UTF8::isValidString (raw, (int) numBytes))
         return false;
 
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+    if (hasDeclaration (raw))
         return false;
 
     return hasSafeStructure (text);

@@ -292,6 +292,7 @@ TEST_F (StateChunkRestore, HostileChunksAreRefusedBeforeParsing)
           R"(<PARAMETERS><PARAM id="gain" value="1"/>x<?pi?>y</PARAMETERS>)" },
         { "cut character reference", R"(<PARAMETERS><PARAM id="gain" value="1"/>&#x)" },
         { "broken UTF-8", "<PARAMETERS><PARAM id=\"gain\" value=\"1\"/>\xf1" },
+        { "attribute given twice", R"(<PARAMETERS><PARAM id="gain" id="release" value="10"/></PARAMETERS>)" },
     };
 
     for (const auto& [what, text] : cases)
@@ -338,4 +339,19 @@ TEST_F (StateChunkRestore, ValuesThatAreNotFiniteNumbersNeverReachAParameter)
     restoreState (processor, rawChunk (R"(<PARAMETERS><PARAM id="gain" value="1e39"/><PARAM id="ceiling" value="-1e39"/></PARAMETERS>)"));
     EXPECT_FLOAT_EQ (parameterValue (processor, gainID), 24.0f);
     EXPECT_FLOAT_EQ (parameterValue (processor, ceilingID), -24.0f);
+}
+
+// The framework matches children to parameters by "id" alone, whatever their type, so a value that is
+// not a finite number must be dropped from every child. Disabled until restoreParameterTree does so
+// (it drops them from "PARAM" children only).
+TEST_F (StateChunkRestore, DISABLED_NonFiniteValueInAChildOfAnotherTypeNeverReachesAParameter)
+{
+    for (auto* type : { "OTHER", "param", "PARAMETER" })
+    {
+        SCOPED_TRACE (type);
+        restoreState (processor,
+                      rawChunk (std::string ("<PARAMETERS><") + type + R"( id="gain" value="nan"/></PARAMETERS>)"));
+        EXPECT_FLOAT_EQ (parameterValue (processor, gainID), 0.0f);
+        EXPECT_FLOAT_EQ (processor.gainDb.load(), 0.0f);
+    }
 }

@@ -111,6 +111,8 @@ TEST (XmlGuard, RefusesWhatTheParserCannotBeTrustedWith)
         { "non-ASCII name", "<\xc3\xa9/>" },
         { "other declaration", "<a><!ELEMENT a ANY></a>" },
         { "comment inside a tag", "<a <!-- c --> b=\"1\"/>" },
+        // The tree would hold the name twice and a saved project only the second.
+        { "attribute given twice", "<a><b c=\"1\" d='2' c=\"3\"/></a>" },
     };
 
     for (const auto& [what, text] : cases)
