@@ -103,6 +103,8 @@ int main (int argc, char** argv)
     }
     laughs << "]><PARAMETERS presetName=\"&l9;\">" << some << "</PARAMETERS>";
     seeds.push_back ({ "entity-expansion", frame (laughs) });
+    seeds.push_back ({ "nested-entity", frame ("<?xml version=\"1.0\"?><!DOCTYPE PARAMETERS [ <!ENTITY l0 \"lol\">  "
+                                               "<!ENTITY l1 \"&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;\"> ]><PARAMETERS presetName=\"&l1;\"/>") });
     seeds.push_back ({ "external-entity", frame ("<!DOCTYPE PARAMETERS SYSTEM \"/etc/passwd\"><PARAMETERS>" + some + "</PARAMETERS>") });
     seeds.push_back ({ "deep", frame ("<PARAMETERS>" + juce::String::repeatedString ("<a>", 200)) });
     seeds.push_back ({ "oversize", frame (tree (" presetName=\"" + juce::String::repeatedString ("x", 66000) + "\"", some)) });

@@ -261,8 +261,7 @@ TEST_F (StateChunkRestore, WhatRestoresBeyondTheFramesOwnChunks)
 
 TEST_F (StateChunkRestore, HostileChunksAreRefusedBeforeParsing)
 {
-    // Ten entities of ten references each: expanded, a few hundred bytes would become 10^9 "lol"s. The
-    // framework's parser does not even finish on one level of this.
+    // Ten entities of ten references each: expanded, a few hundred bytes would become 10^9 "lol"s.
     juce::String laughs = "<?xml version=\"1.0\"?><!DOCTYPE PARAMETERS [ <!ENTITY l0 \"lol\"> ";
     for (int level = 1; level <= 9; ++level)
     {
@@ -284,6 +283,10 @@ TEST_F (StateChunkRestore, HostileChunksAreRefusedBeforeParsing)
 
     const std::pair<const char*, std::string> cases[] = {
         { "entity expansion", laughs.toStdString() },
+        // One entity inside another is enough to keep the framework's parser from ever returning.
+        { "nested entity",
+          R"(<?xml version="1.0"?><!DOCTYPE PARAMETERS [ <!ENTITY l0 "lol">  <!ENTITY l1 "&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;"> ]>)"
+          R"(<PARAMETERS presetName="&l1;"/>)" },
         { "external entity",
           R"(<!DOCTYPE PARAMETERS SYSTEM "/etc/passwd"><PARAMETERS><PARAM id="gain" value="1"/></PARAMETERS>)" },
         { "deep nesting", deep },
