@@ -2,6 +2,7 @@
 
 #include "engine/ParameterState.h"
 #include "engine/Parameters.h"
+#include "engine/StateChunk.h"
 
 #include <ebur128.h>
 
@@ -110,27 +111,13 @@ juce::AudioProcessorEditor* NVZarvelAudioProcessor::createEditor()
 
 void NVZarvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    std::unique_ptr<juce::XmlElement> xml;
-    {
-        const juce::ScopedLock lock (stateLock);
-        xml = apvts.copyState().createXml();
-    }
-    destData.reset();
-    copyXmlToBinary (*xml, destData);
+    saveStateChunk (apvts, stateLock, destData);
 }
 
 void NVZarvelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
-        return;
-
-    {
-        const juce::ScopedLock lock (stateLock);
-        restoreParameterTree (apvts, juce::ValueTree::fromXml (*xml));
-    }
-    updateParameters();
+    if (restoreStateChunk (apvts, stateLock, data, sizeInBytes))
+        updateParameters();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// The host's state chunk: the parameter tree as XML in the framework's binary block. Bytes 0-3 hold the
+// magic "VC2!", bytes 4-7 the text's length T (little-endian), then T bytes of single-line XML text with its
+// declaration and one zero byte, so the chunk is T + 9 bytes long.
+
+constexpr juce::uint32 stateChunkMagic = 0x21324356;
+
+// The chunk's document element, or null when the chunk fails a check of its frame or its text is refused
+// by parseUntrustedXml.
+std::unique_ptr<juce::XmlElement> readStateChunk (const void* data, int sizeInBytes);
+
+// Fills destData with the chunk of the tree as it stands now, replacing what the block held.
+void saveStateChunk (juce::AudioProcessorValueTreeState& apvts,
+                     juce::CriticalSection& stateLock,
+                     juce::MemoryBlock& destData);
+
+// Replaces the tree from a chunk that passes every check and whose root is the tree's type (in any case).
+// Returns false, having changed nothing, for any other chunk.
+bool restoreStateChunk (juce::AudioProcessorValueTreeState& apvts,
+                        juce::CriticalSection& stateLock,
+                        const void* data,
+                        int sizeInBytes);
