@@ -32,7 +32,7 @@ void restoreParameterTree (juce::AudioProcessorValueTreeState& apvts, const juce
     auto tree = restored.createCopy();
 
     for (auto child : tree)
-        if (child.hasType (paramType) && child.hasProperty (valueProperty)
+        if (child.hasProperty (valueProperty)
             && ! isFiniteNumber (child.getProperty (valueProperty)))
             child.removeProperty (valueProperty, nullptr);
 

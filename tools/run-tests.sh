@@ -24,6 +24,4 @@ cmake --build build-tsan -j "$jobs" --target concurrency_test zarvel_tests
 TSAN_OPTIONS=halt_on_error=1:exitcode=66 ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
     -R '^(Concurrency\.|PresetManagerTest\.HostSaves|HandOver\.)'
 
-if [ -x tools/run-fuzz.sh ]; then
-    bash tools/run-fuzz.sh
-fi
+ZARVEL_JOBS=$jobs bash tools/run-fuzz.sh

@@ -345,9 +345,8 @@ TEST_F (StateChunkRestore, ValuesThatAreNotFiniteNumbersNeverReachAParameter)
 }
 
 // The framework matches children to parameters by "id" alone, whatever their type, so a value that is
-// not a finite number must be dropped from every child. Disabled until restoreParameterTree does so
-// (it drops them from "PARAM" children only).
-TEST_F (StateChunkRestore, DISABLED_NonFiniteValueInAChildOfAnotherTypeNeverReachesAParameter)
+// not a finite number must be dropped from every child.
+TEST_F (StateChunkRestore, NonFiniteValueInAChildOfAnotherTypeNeverReachesAParameter)
 {
     for (auto* type : { "OTHER", "param", "PARAMETER" })
     {
