@@ -106,17 +106,6 @@ bool NVZarvelAudioProcessor::updateAirBand()
     return airEQ.setBand (airBand (airEnabled.load()));
 }
 
-bool NVZarvelAudioProcessor::mirrorsDifferFromTree()
-{
-    auto value = [this] (const juce::String& id) { return apvts.getRawParameterValue (id)->load(); };
-
-    return gainDb.load() != value (gainID) || ceilingDb.load() != value (ceilingID)
-        || releasePercent.load() != value (releaseID) || attackPercent.load() != value (attackID)
-        || lookaheadMs.load() != value (lookaheadID) || airEnabled.load() != (value (airID) > 0.5f)
-        || truePeakEnabled.load() != (value (truePeakID) > 0.5f)
-        || modeIndex.load() != juce::roundToInt (value (modeID));
-}
-
 void NVZarvelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const int blockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
@@ -184,7 +173,7 @@ void NVZarvelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     isPrepared = true;
 
     // A change that landed while we prepared saw the processor unprepared and raised nothing: hand it over.
-    if (mirrorsDifferFromTree())
+    if (! (readMirrors() == readParameterTree()))
     {
         limiterSettingsNeedUpdate = true;
         latencyNeedsUpdate = true;

@@ -70,18 +70,37 @@ juce::AudioProcessorValueTreeState::ParameterLayout NVZarvelAudioProcessor::crea
     return layout;
 }
 
-void NVZarvelAudioProcessor::updateParameters()
+NVZarvelAudioProcessor::ParameterValues NVZarvelAudioProcessor::readParameterTree() const
 {
     auto value = [this] (const juce::String& id) { return apvts.getRawParameterValue (id)->load(); };
 
-    gainDb = value (gainID);
-    ceilingDb = value (ceilingID);
-    releasePercent = value (releaseID);
-    attackPercent = value (attackID);
-    lookaheadMs = value (lookaheadID);
-    airEnabled = value (airID) > 0.5f;
-    truePeakEnabled = value (truePeakID) > 0.5f;
-    modeIndex = juce::roundToInt (value (modeID));
+    return { value (gainID),
+             value (ceilingID),
+             value (releaseID),
+             value (attackID),
+             value (lookaheadID),
+             value (airID) > 0.5f,
+             value (truePeakID) > 0.5f,
+             juce::roundToInt (value (modeID)) };
+}
+
+NVZarvelAudioProcessor::ParameterValues NVZarvelAudioProcessor::readMirrors() const
+{
+    return { gainDb.load(), ceilingDb.load(), releasePercent.load(), attackPercent.load(),
+             lookaheadMs.load(), airEnabled.load(), truePeakEnabled.load(), modeIndex.load() };
+}
+
+void NVZarvelAudioProcessor::updateParameters()
+{
+    const auto values = readParameterTree();
+    gainDb = values.gain;
+    ceilingDb = values.ceiling;
+    releasePercent = values.release;
+    attackPercent = values.attack;
+    lookaheadMs = values.lookahead;
+    airEnabled = values.air;
+    truePeakEnabled = values.truePeak;
+    modeIndex = values.mode;
 }
 
 const juce::String NVZarvelAudioProcessor::getName() const

@@ -62,7 +62,21 @@ private:
     void applyPendingChanges();
     void applyLatency (bool truePeak);
     bool updateAirBand();
-    bool mirrorsDifferFromTree();
+
+    struct ParameterValues
+    {
+        float gain, ceiling, release, attack, lookahead;
+        bool air, truePeak;
+        int mode;
+
+        bool operator== (const ParameterValues& other) const
+        {
+            return gain == other.gain && ceiling == other.ceiling && release == other.release && attack == other.attack
+                && lookahead == other.lookahead && air == other.air && truePeak == other.truePeak && mode == other.mode;
+        }
+    };
+    ParameterValues readParameterTree() const;
+    ParameterValues readMirrors() const;
     void measureBlock (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int gainLength);
 
 public:
