@@ -20,13 +20,17 @@ namespace
         return truePeak ? (std::size_t) (4.0 * sampleRate) : (std::size_t) sampleRate;
     }
 
-    ebur128_state* createLoudnessState (unsigned channels, double sampleRate, int mode)
+    // The library refuses some rates; a null handle is checked wherever it is used.
+    ebur128_state* createLoudnessState (std::initializer_list<int> channelMap, double sampleRate, int mode)
     {
-        auto* state = ebur128_init (channels, (unsigned long) sampleRate, mode);
+        auto* state = ebur128_init ((unsigned) channelMap.size(), (unsigned long) sampleRate, mode);
 
         if (state != nullptr)
-            for (unsigned c = 0; c < channels; ++c)
-                ebur128_set_channel (state, c, c == 0 ? EBUR128_LEFT : EBUR128_RIGHT);
+        {
+            unsigned c = 0;
+            for (auto channel : channelMap)
+                ebur128_set_channel (state, c++, channel);
+        }
 
         return state;
     }
@@ -144,17 +148,12 @@ void NVZarvelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
         line.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
     }
 
-    for (int c = 0; c < 2; ++c)
-    {
-        destroyLoudnessState (truePeakStates[(size_t) c]);
-        truePeakStates[(size_t) c] = ebur128_init (1, (unsigned long) sampleRate, EBUR128_MODE_TRUE_PEAK);
-
-        if (truePeakStates[(size_t) c] != nullptr)
-            ebur128_set_channel (truePeakStates[(size_t) c], 0, c == 0 ? EBUR128_LEFT : EBUR128_RIGHT);
-    }
-
+    destroyLoudnessState (truePeakStates[0]);
+    truePeakStates[0] = createLoudnessState ({ EBUR128_LEFT }, sampleRate, EBUR128_MODE_TRUE_PEAK);
+    destroyLoudnessState (truePeakStates[1]);
+    truePeakStates[1] = createLoudnessState ({ EBUR128_RIGHT }, sampleRate, EBUR128_MODE_TRUE_PEAK);
     destroyLoudnessState (shortTermState);
-    shortTermState = createLoudnessState (2, sampleRate, EBUR128_MODE_S);
+    shortTermState = createLoudnessState ({ EBUR128_LEFT, EBUR128_RIGHT }, sampleRate, EBUR128_MODE_S);
 
     interleaveBuffer.assign ((size_t) (2 * blockSize), 0.0f);
 
