@@ -45,10 +45,20 @@ if track:add_processor_by_index (insert, 0, nil, true) ~= 0 then fail ("the plug
 if insert:to_plugininsert ():plugin (0):get_info ().name ~= plugin_name then fail ("a different plug-in was inserted") end
 
 -- Record the take in (dummy) real time, with a bounded wait.
+-- Arming and record-enabling are requests the engine takes up in its own time; on a busy machine a roll
+-- requested at once can start before them and record nothing, so wait until both have taken effect.
 track:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
-session:maybe_enable_record (false)
-session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
 local started = ARDOUR.LuaAPI.monotonic_time ()
+while track:rec_enable_control ():get_value () < 1 do
+	ARDOUR.LuaAPI.usleep (20000)
+	if ARDOUR.LuaAPI.monotonic_time () - started > 10e6 then fail ("the track did not arm") end
+end
+session:maybe_enable_record (false)
+while session:record_status () == 0 do -- 0: recording disabled
+	ARDOUR.LuaAPI.usleep (20000)
+	if ARDOUR.LuaAPI.monotonic_time () - started > 10e6 then fail ("recording was not enabled") end
+end
+session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
 while session:transport_sample () < take_seconds * rate do
 	ARDOUR.LuaAPI.usleep (20000)
 	if ARDOUR.LuaAPI.monotonic_time () - started > 20e6 then fail ("the transport did not roll") end
