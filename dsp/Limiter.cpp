@@ -41,6 +41,25 @@ namespace
         return std::max (g, kMinGain);
     }
 
+    // requiredGain without branches, for whole chunks.
+    inline float requiredGainFast (float a, float thr)
+    {
+        float g = thr / a;
+        const std::uint32_t down = a * g > thr ? 1u : 0u;
+        g = std::max (floatOf (bitsOf (g) - down), kMinGain);
+        return a > thr ? g : 1.0f;
+    }
+
+    // The level of a peak between samples when `centre` is a local extremum and the parabola through
+    // it and its neighbours rises above `level`; otherwise `level`.
+    inline float parabolaPeak (float before, float centre, float after, float level)
+    {
+        const float curvature = before - 2.0f * centre + after;
+        const float peak = std::fabs (centre - (before - after) * (before - after) / (8.0f * curvature));
+        const bool extremum = (centre - before) * (centre - after) > 0.0f;
+        return (extremum && peak > level && peak <= FLT_MAX) ? peak : level;
+    }
+
     inline float sanitiseThreshold (float t) { return (t > 0.0f && t <= FLT_MAX) ? t : FLT_MIN; }
 
     std::size_t nextPowerOfTwo (std::size_t n)
@@ -95,6 +114,13 @@ void Limiter::init (float maxSampleRate, float maxLookahead_Ms)
     holdRing.assign (capacity, kOne);
     stageRing.assign (capacity, kOne);
     suffix.assign (maxLookahead + 2, kInfBits);
+    chunkX.assign (kChunk + 2, 0.0f);
+    chunkAbs.assign (kChunk + 1, 0.0f);
+    chunkReq.assign (kChunk + 1, 1.0f);
+    chunkShape.assign (kChunk, 1.0f);
+    chunkTentative.assign (kChunk, 1.0f);
+    chunkHold.assign (kChunk, kInfBits);
+    chunkQ.assign (kChunk, kOne);
 
     sampleRate = (std::size_t) initRate;
     lookaheadMs = std::min (5.0f, maxLookaheadMs);
@@ -400,69 +426,140 @@ void Limiter::rebuild()
     }
 }
 
-template <int F>
-void Limiter::run (float* gain, const float* sideChain, std::size_t n)
+void Limiter::detectPeaks (const float* sideChain, std::size_t n)
 {
-    const std::size_t m = mask;
-    const std::size_t w = window;
+    // Chunk index j holds position pos - 1 + j: the previous sample can still be raised by a peak
+    // between it and the first new one.
     const float thr = threshold;
-    float* const absR = absRing.data();
-    float* const reqR = reqRing.data();
-    const std::uint32_t releaseEnd = holdAfter + releaseLen;
-
-    for (std::size_t i = 0; i < n; ++i, ++pos)
+    const std::size_t m = mask;
+    float* const xs = chunkX.data();
+    float* const ab = chunkAbs.data();
+    float* const rq = chunkReq.data();
+    xs[0] = previous[1];
+    xs[1] = previous[0];
+    std::copy (sideChain, sideChain + n, xs + 2);
+    for (std::size_t j = 1; j <= n; ++j)
     {
-        // A peak can fall between two side-chain samples, where even a 4x upsampled signal does not
-        // show it. The parabola through a local extremum and its neighbours estimates it; the raised
-        // level belongs to the previous sample, which the hold stages have not read yet.
-        const float x = sideChain[i];
-        const float before = previous[1], centre = previous[0];
-        previous[1] = centre;
-        previous[0] = x;
-        if ((centre - before) * (centre - x) > 0.0f)
+        const float a = std::fabs (xs[j + 1]);
+        ab[j] = a <= FLT_MAX ? a : FLT_MAX; // NaN and infinity ask for the deepest reduction
+    }
+    if (feedLag == 0)
+        for (std::size_t j = 1; j <= n; ++j)
+            chunkShape[j - 1] = requiredGainFast (ab[j], thr); // read before any raise
+
+    // A peak can fall between two side-chain samples, where even a 4x upsampled signal does not
+    // show it; the parabola through a local extremum and its neighbours estimates it.
+    {
+        const std::size_t q = (std::size_t) (pos - 1) & m;
+        const float peak = parabolaPeak (xs[0], xs[1], xs[2], absRing[q]);
+        if (peak > absRing[q])
         {
-            const float curvature = before - 2.0f * centre + x;
-            const float peak = std::fabs (centre - (before - x) * (before - x) / (8.0f * curvature));
-            const std::size_t q = (std::size_t) (pos - 1) & m;
-            if (peak > absR[q] && peak <= FLT_MAX)
-            {
-                absR[q] = peak;
-                reqR[q] = requiredGain (peak, thr);
-            }
+            absRing[q] = peak;
+            reqRing[q] = requiredGain (peak, thr);
         }
+    }
+    for (std::size_t j = 1; j < n; ++j)
+        ab[j] = parabolaPeak (xs[j], xs[j + 1], xs[j + 2], ab[j]);
+    for (std::size_t j = 1; j <= n; ++j)
+        rq[j] = requiredGainFast (ab[j], thr);
 
-        float a = std::fabs (x);
-        a = a <= FLT_MAX ? a : FLT_MAX; // NaN and infinity ask for the deepest reduction
-        const std::size_t in = (std::size_t) pos & m;
-        absR[in] = a;
-        reqR[in] = requiredGain (a, thr);
+    for (std::size_t j = 1; j <= n;)
+    {
+        const std::size_t q = (std::size_t) (pos - 1 + j) & m;
+        const std::size_t run = std::min (n + 1 - j, m + 1 - q);
+        std::copy (ab + j, ab + j + run, absRing.data() + q);
+        std::copy (rq + j, rq + j + run, reqRing.data() + q);
+        j += run;
+    }
+    previous[1] = xs[n];
+    previous[0] = xs[n + 1];
+}
 
-        const std::uint64_t f = pos - feedLag;
-        const std::uint32_t v = bitsOf (reqR[f & m]);
-        prefixMin = segPos == 0 ? v : std::min (prefixMin, v);
-        const std::uint32_t hb = std::min (suffix[segPos + 1], prefixMin);
-        if (++segPos == w)
+void Limiter::slidingMinimum (std::size_t n)
+{
+    // van Herk / Gil-Werman: a running minimum since the segment start, and for the rest of the
+    // window the suffix minima of the previous segment.
+    const std::size_t m = mask, w = window;
+    const float* const reqR = reqRing.data();
+    const std::uint32_t* const suf = suffix.data();
+    std::uint32_t* const hold = chunkHold.data();
+    std::uint64_t f = pos - feedLag;
+    for (std::size_t i = 0; i < n;)
+    {
+        const std::size_t run = std::min (n - i, w - segPos);
+        std::uint32_t pm = prefixMin;
+        for (std::size_t k = 0; k < run; ++k)
         {
-            computeSuffix (f);
+            const std::uint32_t v = feedLag == 0 ? bitsOf (chunkShape[i + k]) : bitsOf (reqR[(f + k) & m]);
+            pm = (segPos + k) == 0 ? v : std::min (pm, v);
+            hold[i + k] = std::min (suf[segPos + k + 1], pm);
+        }
+        prefixMin = pm;
+        segPos += run;
+        f += run;
+        i += run;
+        if (segPos == w)
+        {
+            computeSuffix (f - 1);
             segPos = 0;
         }
+    }
+}
 
-        const std::size_t env = (std::size_t) (f - (w - 1));
-        const float y = shapeFromHold<F> (hb, env);
+template <int F>
+void Limiter::shapeChunk (std::size_t n)
+{
+    const std::uint32_t* const hb = chunkHold.data();
+    float* const y = chunkShape.data();
+    const std::size_t env0 = (std::size_t) (pos - nlk);
+    for (std::size_t i = 0; i < n; ++i)
+        y[i] = shapeFromHold<F> (hb[i], env0 + i);
+}
 
+template <int F>
+void Limiter::followRelease (float* gain, std::size_t n)
+{
+    const std::size_t m = mask;
+    const float* const reqR = reqRing.data();
+    const float* const y = chunkShape.data();
+    const std::uint32_t releaseEnd = holdAfter + releaseLen;
+    const std::size_t env0 = (std::size_t) (pos - nlk);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const float yi = y[i];
         if (counter < releaseEnd)
             ++counter;
         float cand = releaseCandidate<F>();
-        if (y <= cand && y <= prevEnv)
+        if (yi <= cand && yi <= prevEnv)
         {
-            level0 = y;
+            level0 = yi;
             counter = 0;
-            cand = y;
+            cand = yi;
         }
-        prevEnv = y;
+        prevEnv = yi;
+        const float g = std::max (std::min (yi, cand), kMinGain);
+        gain[i] = std::min (g, feedLag == 0 ? chunkTentative[i] : reqR[(env0 + i) & m]);
+    }
+}
 
-        float g = std::max (std::min (y, cand), kMinGain);
-        gain[i] = std::min (g, reqR[env & m]);
+template <int F>
+void Limiter::run (float* gain, const float* sideChain, std::size_t n)
+{
+    // Small enough that the newest position written never reaches the oldest one still read.
+    const std::size_t chunk = std::min (kChunk, mask - nlk);
+    while (n > 0)
+    {
+        const std::size_t c = std::min (n, chunk);
+        detectPeaks (sideChain, c);
+        if (feedLag == 0)
+            std::copy (chunkShape.begin(), chunkShape.begin() + (std::ptrdiff_t) c, chunkTentative.begin());
+        slidingMinimum (c);
+        shapeChunk<F> (c);
+        followRelease<F> (gain, c);
+        pos += c;
+        gain += c;
+        sideChain += c;
+        n -= c;
     }
 }
 
