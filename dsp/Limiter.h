@@ -96,7 +96,7 @@ private:
     // history, indexed by absolute sample position & mask
     std::vector<float> absRing, reqRing;
     std::vector<std::int32_t> holdRing, stageRing;
-    std::vector<std::uint32_t> suffix;
+    std::vector<float> suffix; // requests are positive, so floats order like their bits
     std::size_t mask = 0;
     std::uint64_t pos = 0;
 
@@ -111,7 +111,8 @@ private:
     // per-chunk scratch, allocated once in init()
     static constexpr std::size_t kChunk = 256;
     std::vector<float> chunkX, chunkAbs, chunkReq, chunkShape, chunkTentative;
-    std::vector<std::uint32_t> chunkHold;
-    std::vector<std::int32_t> chunkQ;
+    std::vector<float> chunkHold;
+    std::vector<std::int32_t> chunkQ, chunkStage;
+    std::vector<std::int64_t> chunkSums;
 };
 } // namespace zdsp
