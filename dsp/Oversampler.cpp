@@ -75,7 +75,7 @@ namespace
         {
             float acc = 0.0f;
             for (std::size_t k = 0; k < (std::size_t) half; ++k)
-                acc += c[k] * (x[j + k + 1] + x[j - k]);
+                acc += c[k] * (x[j + k + 1] + (x - k)[j]);
             out[j] = acc;
         }
     }
