@@ -1,4 +1,5 @@
 #include "dsp/Limiter.h"
+#include "dsp/LimiterDetail.h"
 
 #include <algorithm>
 #include <array>
@@ -10,37 +11,6 @@ namespace zdsp
 {
 namespace
 {
-    constexpr float kMinGain = FLT_MIN;
-    constexpr std::uint32_t kInfBits = 0x7f800000u;
-    constexpr std::int32_t kOne = 1 << 30; // fixed-point 1.0 of the hold values
-    constexpr float kQ = 1073741824.0f;
-
-    inline std::uint32_t bitsOf (float f)
-    {
-        std::uint32_t u;
-        std::memcpy (&u, &f, sizeof u);
-        return u;
-    }
-
-    inline float floatOf (std::uint32_t u)
-    {
-        float f;
-        std::memcpy (&f, &u, sizeof f);
-        return f;
-    }
-
-    // Largest gain g with fl(a * g) <= thr. Non-negative floats order like their bit patterns,
-    // so one step down is a decrement.
-    inline float requiredGain (float a, float thr)
-    {
-        if (! (a > thr))
-            return 1.0f;
-        float g = thr / a;
-        if (a * g > thr)
-            g = floatOf (bitsOf (g) - 1u);
-        return std::max (g, kMinGain);
-    }
-
     inline float sanitiseThreshold (float t) { return (t > 0.0f && t <= FLT_MAX) ? t : FLT_MIN; }
 
     std::size_t nextPowerOfTwo (std::size_t n)
@@ -50,36 +20,9 @@ namespace
             p <<= 1;
         return p;
     }
-
-    // Exponential release: fast at first, settling at 1 exactly at the end.
-    struct ExpTable
-    {
-        static constexpr int size = 1024;
-        std::array<float, size + 2> v {};
-        ExpTable()
-        {
-            const double e = std::exp (-5.0);
-            for (int i = 0; i <= size + 1; ++i)
-            {
-                const double u = std::min (1.0, (double) i / size);
-                v[(size_t) i] = (float) (1.0 - (std::exp (-5.0 * u) - e) / (1.0 - e));
-            }
-        }
-        float operator() (float u) const
-        {
-            const float x = u * (float) size;
-            const int i = (int) x;
-            const float fr = x - (float) i;
-            return v[(size_t) i] + (v[(size_t) i + 1] - v[(size_t) i]) * fr;
-        }
-    };
-
-    const ExpTable& expShape()
-    {
-        static const ExpTable table;
-        return table;
-    }
 } // namespace
+
+using namespace limiter_detail;
 
 void Limiter::init (float maxSampleRate, float maxLookahead_Ms)
 {
@@ -94,7 +37,16 @@ void Limiter::init (float maxSampleRate, float maxLookahead_Ms)
     reqRing.assign (capacity, 1.0f);
     holdRing.assign (capacity, kOne);
     stageRing.assign (capacity, kOne);
-    suffix.assign (maxLookahead + 2, kInfBits);
+    suffix.assign (maxLookahead + 2, floatOf (kInfBits));
+    chunkX.assign (kChunk + 2, 0.0f);
+    chunkAbs.assign (kChunk + 1, 0.0f);
+    chunkReq.assign (kChunk + 1, 1.0f);
+    chunkShape.assign (kChunk, 1.0f);
+    chunkTentative.assign (kChunk, 1.0f);
+    chunkHold.assign (kChunk, floatOf (kInfBits));
+    chunkQ.assign (kChunk, kOne);
+    chunkStage.assign (kChunk, kOne);
+    chunkSums.assign (4 * kChunk, 0);
 
     sampleRate = (std::size_t) initRate;
     lookaheadMs = std::min (5.0f, maxLookaheadMs);
@@ -286,17 +238,6 @@ void Limiter::resetHistory()
     counter = 0x40000000u;
 }
 
-void Limiter::computeSuffix (std::uint64_t lastFed)
-{
-    const std::uint64_t first = lastFed - (window - 1);
-    std::uint32_t run = kInfBits;
-    for (std::size_t j = window; j-- > 0;)
-    {
-        run = std::min (run, bitsOf (reqRing[(first + j) & mask]));
-        suffix[j] = run;
-    }
-}
-
 template <int F>
 float Limiter::shapeFromHold (std::uint32_t holdBits, std::size_t env)
 {
@@ -334,25 +275,6 @@ float Limiter::shapeFromHold (std::uint32_t holdBits, std::size_t env)
     }
 }
 
-template <int F>
-float Limiter::releaseCandidate() const
-{
-    if (counter < holdAfter)
-        return level0;
-    const std::uint32_t k = counter - holdAfter;
-    if (k >= releaseLen)
-        return 1.0f;
-    const float u = (float) k * invReleaseLen;
-    float s;
-    if constexpr (F == kLinear)
-        s = u;
-    else if constexpr (F == kHermite)
-        s = u * u * (3.0f - 2.0f * u);
-    else
-        s = expShape() (u);
-    return level0 + (1.0f - level0) * s;
-}
-
 void Limiter::rebuild()
 {
     // Requests still in the history are recomputed for the current threshold, so audio that is
@@ -368,7 +290,7 @@ void Limiter::rebuild()
     std::fill (stageRing.begin(), stageRing.end(), kOne);
     for (int i = 0; i < 4; ++i)
         sums[i] = (std::int64_t) boxLen[i] * kOne;
-    std::fill (suffix.begin(), suffix.begin() + (std::ptrdiff_t) window + 1, kInfBits);
+    std::fill (suffix.begin(), suffix.begin() + (std::ptrdiff_t) window + 1, floatOf (kInfBits));
     segPos = 0;
     prefixMin = kInfBits;
 
@@ -381,7 +303,7 @@ void Limiter::rebuild()
         const std::uint64_t f = start + c;
         const std::uint32_t v = bitsOf (reqRing[f & mask]);
         prefixMin = segPos == 0 ? v : std::min (prefixMin, v);
-        const std::uint32_t hb = std::min (suffix[segPos + 1], prefixMin);
+        const std::uint32_t hb = std::min (bitsOf (suffix[segPos + 1]), prefixMin);
         if (++segPos == window)
         {
             computeSuffix (f);
@@ -400,80 +322,4 @@ void Limiter::rebuild()
     }
 }
 
-template <int F>
-void Limiter::run (float* gain, const float* sideChain, std::size_t n)
-{
-    const std::size_t m = mask;
-    const std::size_t w = window;
-    const float thr = threshold;
-    float* const absR = absRing.data();
-    float* const reqR = reqRing.data();
-    const std::uint32_t releaseEnd = holdAfter + releaseLen;
-
-    for (std::size_t i = 0; i < n; ++i, ++pos)
-    {
-        // A peak can fall between two side-chain samples, where even a 4x upsampled signal does not
-        // show it. The parabola through a local extremum and its neighbours estimates it; the raised
-        // level belongs to the previous sample, which the hold stages have not read yet.
-        const float x = sideChain[i];
-        const float before = previous[1], centre = previous[0];
-        previous[1] = centre;
-        previous[0] = x;
-        if ((centre - before) * (centre - x) > 0.0f)
-        {
-            const float curvature = before - 2.0f * centre + x;
-            const float peak = std::fabs (centre - (before - x) * (before - x) / (8.0f * curvature));
-            const std::size_t q = (std::size_t) (pos - 1) & m;
-            if (peak > absR[q] && peak <= FLT_MAX)
-            {
-                absR[q] = peak;
-                reqR[q] = requiredGain (peak, thr);
-            }
-        }
-
-        float a = std::fabs (x);
-        a = a <= FLT_MAX ? a : FLT_MAX; // NaN and infinity ask for the deepest reduction
-        const std::size_t in = (std::size_t) pos & m;
-        absR[in] = a;
-        reqR[in] = requiredGain (a, thr);
-
-        const std::uint64_t f = pos - feedLag;
-        const std::uint32_t v = bitsOf (reqR[f & m]);
-        prefixMin = segPos == 0 ? v : std::min (prefixMin, v);
-        const std::uint32_t hb = std::min (suffix[segPos + 1], prefixMin);
-        if (++segPos == w)
-        {
-            computeSuffix (f);
-            segPos = 0;
-        }
-
-        const std::size_t env = (std::size_t) (f - (w - 1));
-        const float y = shapeFromHold<F> (hb, env);
-
-        if (counter < releaseEnd)
-            ++counter;
-        float cand = releaseCandidate<F>();
-        if (y <= cand && y <= prevEnv)
-        {
-            level0 = y;
-            counter = 0;
-            cand = y;
-        }
-        prevEnv = y;
-
-        float g = std::max (std::min (y, cand), kMinGain);
-        gain[i] = std::min (g, reqR[env & m]);
-    }
-}
-
-void Limiter::process (float* gain, const float* sideChain, std::size_t n)
-{
-    update_settings();
-    if (family == kLinear)
-        run<kLinear> (gain, sideChain, n);
-    else if (family == kHermite)
-        run<kHermite> (gain, sideChain, n);
-    else
-        run<kExponential> (gain, sideChain, n);
-}
 } // namespace zdsp

@@ -55,6 +55,14 @@ private:
     template <int family>
     void run (float* gain, const float* sideChain, std::size_t n);
 
+    // the stages of run(), over one chunk of at most kChunk samples
+    void detectPeaks (const float* sideChain, std::size_t n);
+    void slidingMinimum (std::size_t n);
+    template <int family>
+    void shapeChunk (std::size_t n);
+    template <int family>
+    void followRelease (float* gain, std::size_t n);
+
     template <int family>
     float shapeFromHold (std::uint32_t holdBits, std::size_t env);
 
@@ -88,7 +96,7 @@ private:
     // history, indexed by absolute sample position & mask
     std::vector<float> absRing, reqRing;
     std::vector<std::int32_t> holdRing, stageRing;
-    std::vector<std::uint32_t> suffix;
+    std::vector<float> suffix; // requests are positive, so floats order like their bits
     std::size_t mask = 0;
     std::uint64_t pos = 0;
 
@@ -99,5 +107,12 @@ private:
     float level0 = 1.0f, prevEnv = 1.0f;
     float previous[2] = { 0.0f, 0.0f }; // the last two side-chain samples, signed, for the peak between them
     std::uint32_t counter = 0;
+
+    // per-chunk scratch, allocated once in init()
+    static constexpr std::size_t kChunk = 256;
+    std::vector<float> chunkX, chunkAbs, chunkReq, chunkShape, chunkTentative;
+    std::vector<float> chunkHold;
+    std::vector<std::int32_t> chunkQ, chunkStage;
+    std::vector<std::int64_t> chunkSums;
 };
 } // namespace zdsp

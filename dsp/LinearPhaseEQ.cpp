@@ -9,6 +9,10 @@
 #include <cstring>
 #include <map>
 
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
 namespace zdsp
 {
 namespace
@@ -33,7 +37,9 @@ namespace
         return reinterpret_cast<float*> ((p + 63) & ~std::uintptr_t (63));
     }
     inline const float* aligned (const std::vector<float>& v) { return aligned (const_cast<std::vector<float>&> (v)); }
-    inline std::size_t slotStride (std::size_t partition) { return ((partition + 1) * 2 + 15) & ~std::size_t (15); }
+    // Channels are transformed in pairs, one as the real and one as the imaginary part of a complex
+    // FFT: every slot holds all 2P complex bins.
+    inline std::size_t slotStride (std::size_t partition) { return (4 * partition + 15) & ~std::size_t (15); }
 
     void defaultSetter (PrototypeEQ& proto, const EQBand& b)
     {
@@ -72,7 +78,7 @@ const PrototypeEQ::Band& PrototypeEQ::getBand (int) const { return band; }
 
 struct LinearPhaseEQ::Fft
 {
-    fftwf_plan forward = nullptr, inverse = nullptr, designInverse = nullptr;
+    fftwf_plan forward = nullptr, designInverse = nullptr, pairForward = nullptr, pairInverse = nullptr;
 
     // Plans are measured once per size and kept for the life of the process: re-preparation then
     // costs no planning and keeps memory flat.
@@ -93,8 +99,15 @@ struct LinearPhaseEQ::Fft
         {
             std::vector<float> t (size + 2 + kSpare), f (size + 2 + kSpare);
             const unsigned flags = FFTW_MEASURE;
-            plan = kind == 0 ? fftwf_plan_dft_r2c_1d ((int) size, aligned (t), asComplex (aligned (f)), flags)
-                             : fftwf_plan_dft_c2r_1d ((int) size, asComplex (aligned (f)), aligned (t), flags);
+            if (kind == 0)
+                plan = fftwf_plan_dft_r2c_1d ((int) size, aligned (t), asComplex (aligned (f)), flags);
+            else if (kind == 1)
+                plan = fftwf_plan_dft_c2r_1d ((int) size, asComplex (aligned (f)), aligned (t), flags);
+            else
+            {
+                std::vector<float> a (2 * size + kSpare), b (2 * size + kSpare);
+                plan = fftwf_plan_dft_1d ((int) size, asComplex (aligned (a)), asComplex (aligned (b)), kind == 2 ? FFTW_FORWARD : FFTW_BACKWARD, flags);
+            }
         }
         return plan;
     }
@@ -103,8 +116,9 @@ struct LinearPhaseEQ::Fft
     {
         std::lock_guard<std::mutex> lock (plannerMutex());
         forward = planFor (0, convSize);
-        inverse = planFor (1, convSize);
         designInverse = planFor (1, designSize);
+        pairForward = planFor (2, convSize);
+        pairInverse = planFor (3, convSize);
     }
 };
 
@@ -198,15 +212,14 @@ void LinearPhaseEQ::prepare (const ProcessSpec& spec, const EQBand& initialBand)
     }
     for (auto* s : { &threadScratchA, &threadScratchB, &prepareScratchA, &prepareScratchB })
         s->assign (designSize + 2 + kSpare, 0.0f);
-    fftTime.assign (fftSize + kSpare, 0.0f);
-    fftFreq.assign ((partition + 1) * 2 + kSpare, 0.0f);
-    mac.assign ((partition + 1) * 2, 0.0f);
+    fftTime.assign (2 * fftSize + kSpare, 0.0f);
+    fftFreq.assign (2 * fftSize + kSpare, 0.0f);
 
     channels.resize ((std::size_t) std::max (0, spec.numChannels));
     for (auto& c : channels)
     {
         c.history.assign (irLength, 0.0f);
-        c.inputFdl.assign (numPartitions * slotStride (partition) + kSpare, 0.0f);
+        c.inputFdl.assign ((&c - channels.data()) % 2 == 0 ? numPartitions * slotStride (partition) + kSpare : 0, 0.0f);
         c.output.assign (partition, 0.0f);
     }
     position = inPartition = fdlIndex = 0;
@@ -271,12 +284,21 @@ void LinearPhaseEQ::design (const EQBand& b, Response& out, std::vector<float>& 
     // Partition j covers taps [P + jP, P + jP + P), scaled for the unnormalised inverse FFT.
     float* const block = aligned (time);
     const float scale = 1.0f / (float) (2 * p);
+    float* const lower = aligned (spectrum);
     for (std::size_t j = 0; j < numPartitions; ++j)
     {
         std::fill (block, block + 2 * p, 0.0f);
         for (std::size_t i = 0; i < p; ++i)
             block[i] = out.impulse[p + j * p + i] * scale;
-        fftwf_execute_dft_r2c (fft->forward, block, asComplex (aligned (out.spectra) + j * slotStride (p)));
+        fftwf_execute_dft_r2c (fft->forward, block, asComplex (lower));
+        // A real response: the upper bins are the conjugates of the lower ones.
+        float* const slot = aligned (out.spectra) + j * slotStride (p);
+        std::copy (lower, lower + 2 * (p + 1), slot);
+        for (std::size_t k = p + 1; k < 2 * p; ++k)
+        {
+            slot[2 * k] = lower[2 * (2 * p - k)];
+            slot[2 * k + 1] = -lower[2 * (2 * p - k) + 1];
+        }
     }
 }
 
@@ -294,36 +316,80 @@ void LinearPhaseEQ::boundary()
     if (active.flat)
         return; // a plain delay: no spectra needed
 
-    const std::size_t p = partition, bins = p + 1, m = irLength - 1, stride = slotStride (p);
+    const std::size_t p = partition, bins = 2 * p, m = irLength - 1, stride = slotStride (p);
     float* const ft = aligned (fftTime);
-    for (auto& c : channels)
+    float* const ff = aligned (fftFreq);
+    for (std::size_t c0 = 0; c0 < channels.size(); c0 += 2)
     {
+        Channel& first = channels[c0];
+        Channel* const second = c0 + 1 < channels.size() ? &channels[c0 + 1] : nullptr;
+
         // Overlap-save input for partition ages 0 .. J - 1; after a delay-only stretch all of them are
         // recomputed from the history, otherwise only the newest.
         for (std::size_t age = refill ? numPartitions : 1; age-- > 0;)
         {
-            const std::size_t end = position - age * p;
-            for (std::size_t i = 0; i < 2 * p; ++i)
-                ft[i] = c.history[(end - 2 * p + i) & m];
+            const std::size_t start = position - age * p - 2 * p;
+            for (std::size_t i = 0; i < 2 * p;)
+            {
+                const std::size_t q = (start + i) & m, run = std::min (2 * p - i, m + 1 - q);
+                const float* const a = first.history.data() + q;
+                const float* const b = second != nullptr ? second->history.data() + q : nullptr;
+                for (std::size_t k = 0; k < run; ++k)
+                {
+                    ft[2 * (i + k)] = a[k];
+                    ft[2 * (i + k) + 1] = b != nullptr ? b[k] : 0.0f;
+                }
+                i += run;
+            }
             const std::size_t slot = (fdlIndex + numPartitions - age) % numPartitions;
-            fftwf_execute_dft_r2c (fft->forward, ft, asComplex (aligned (c.inputFdl) + slot * stride));
+            fftwf_execute_dft (fft->pairForward, asComplex (ft), asComplex (aligned (first.inputFdl) + slot * stride));
         }
 
-        std::fill (mac.begin(), mac.end(), 0.0f);
-        for (std::size_t j = 0; j < numPartitions; ++j)
+        // The sum over partitions (always two: each is a quarter of N) of input spectrum times
+        // response spectrum, bin by bin.
+        const float* xs[64];
+        const float* hs[64];
+        const std::size_t parts = std::min<std::size_t> (numPartitions, 64);
+        for (std::size_t j = 0; j < parts; ++j)
         {
-            const float* x = aligned (c.inputFdl) + ((fdlIndex + numPartitions - j) % numPartitions) * stride;
-            const float* h = aligned (active.spectra) + j * stride;
-            for (std::size_t k = 0; k < bins; ++k)
-            {
-                const float xr = x[2 * k], xi = x[2 * k + 1], hr = h[2 * k], hi = h[2 * k + 1];
-                mac[2 * k] += xr * hr - xi * hi;
-                mac[2 * k + 1] += xr * hi + xi * hr;
-            }
+            xs[j] = aligned (first.inputFdl) + ((fdlIndex + numPartitions - j) % numPartitions) * stride;
+            hs[j] = aligned (active.spectra) + j * stride;
         }
-        std::copy (mac.begin(), mac.end(), aligned (fftFreq));
-        fftwf_execute_dft_c2r (fft->inverse, asComplex (aligned (fftFreq)), ft);
-        std::copy (ft + p, ft + 2 * p, c.output.begin());
+        std::size_t k = 0;
+#if defined(__SSE2__)
+        const __m128 flipReal = _mm_castsi128_ps (_mm_set_epi32 (0, (int) 0x80000000u, 0, (int) 0x80000000u));
+        for (; k + 2 <= bins; k += 2)
+        {
+            __m128 acc = _mm_setzero_ps();
+            for (std::size_t j = 0; j < parts; ++j)
+            {
+                const __m128 x = _mm_load_ps (xs[j] + 2 * k), h = _mm_load_ps (hs[j] + 2 * k);
+                const __m128 hr = _mm_shuffle_ps (h, h, _MM_SHUFFLE (2, 2, 0, 0));
+                const __m128 hi = _mm_shuffle_ps (h, h, _MM_SHUFFLE (3, 3, 1, 1));
+                const __m128 swapped = _mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 3, 0, 1));
+                acc = _mm_add_ps (acc, _mm_add_ps (_mm_mul_ps (x, hr), _mm_xor_ps (_mm_mul_ps (swapped, hi), flipReal)));
+            }
+            _mm_store_ps (ff + 2 * k, acc);
+        }
+#endif
+        for (; k < bins; ++k)
+        {
+            float re = 0.0f, im = 0.0f;
+            for (std::size_t j = 0; j < parts; ++j)
+            {
+                const float xr = xs[j][2 * k], xi = xs[j][2 * k + 1], hr = hs[j][2 * k], hi = hs[j][2 * k + 1];
+                re += xr * hr - xi * hi;
+                im += xi * hr + xr * hi;
+            }
+            ff[2 * k] = re;
+            ff[2 * k + 1] = im;
+        }
+        fftwf_execute_dft (fft->pairInverse, asComplex (ff), asComplex (ft));
+        for (std::size_t i = 0; i < p; ++i)
+            first.output[i] = ft[2 * (p + i)];
+        if (second != nullptr)
+            for (std::size_t i = 0; i < p; ++i)
+                second->output[i] = ft[2 * (p + i) + 1];
     }
     fdlIndex = (fdlIndex + 1) % numPartitions;
 }

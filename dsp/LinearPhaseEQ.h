@@ -141,7 +141,7 @@ private:
     Response active, pending, staging, threadResponse;
     bool pendingValid = false;
     std::vector<Channel> channels;
-    std::vector<float> fftTime, fftFreq, mac; // audio-thread scratch
+    std::vector<float> fftTime, fftFreq; // audio-thread scratch
     std::vector<float> threadScratchA, threadScratchB;
     std::vector<float> prepareScratchA, prepareScratchB;
     std::size_t position = 0, inPartition = 0, fdlIndex = 0;

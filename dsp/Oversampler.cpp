@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
 namespace zdsp
 {
 namespace
@@ -39,19 +43,76 @@ namespace
     }
 
     // out[j] = sum over k of c[k] * (x[j + k + 1] + x[j - k]), x pointing at the sample just before
-    // the half-way point of output j. Written as one pass per tap so the compiler vectorises across j;
-    // every output sums its taps in the same order, however the input was split.
-    void oddPhase (float* out, const float* x, const float* c, int half, std::size_t n)
+    // the half-way point of output j. Sixteen outputs stay in registers across all taps; every output
+    // sums its taps in the same order, however the input was split, and without fused multiply-adds,
+    // so the wider clone computes exactly what the SSE2 one does.
+    typedef float Float8 __attribute__ ((vector_size (32)));
+
+    template <int half>
+    inline __attribute__ ((always_inline)) void oddPhaseKernel (float* out, const float* x, const float* c, std::size_t n)
     {
-        std::fill (out, out + n, 0.0f);
-        for (int k = 0; k < half; ++k)
+        std::size_t j = 0;
+        for (; j + 16 <= n; j += 16)
         {
-            const float ck = c[k];
-            const float* a = x + k + 1;
-            const float* b = x - k;
-            for (std::size_t j = 0; j < n; ++j)
-                out[j] += ck * (a[j] + b[j]);
+            Float8 lo {}, hi {};
+            for (int k = 0; k < half; ++k)
+            {
+                const float ck = c[k];
+                const float* a = x + j + k + 1;
+                const float* b = x - k + j;
+                Float8 a0, a1, b0, b1;
+                std::memcpy (&a0, a, sizeof a0);
+                std::memcpy (&a1, a + 8, sizeof a1);
+                std::memcpy (&b0, b, sizeof b0);
+                std::memcpy (&b1, b + 8, sizeof b1);
+                lo += ck * (a0 + b0);
+                hi += ck * (a1 + b1);
+            }
+            std::memcpy (out + j, &lo, sizeof lo);
+            std::memcpy (out + j + 8, &hi, sizeof hi);
         }
+        for (; j < n; ++j)
+        {
+            float acc = 0.0f;
+            for (std::size_t k = 0; k < (std::size_t) half; ++k)
+                acc += c[k] * (x[j + k + 1] + (x - k)[j]);
+            out[j] = acc;
+        }
+    }
+
+    // dst[2j] = even[j], dst[2j + 1] = odd[j]
+    void interleave (float* dst, const float* even, const float* odd, std::size_t n)
+    {
+        std::size_t j = 0;
+#if defined(__SSE2__)
+        for (; j + 4 <= n; j += 4)
+        {
+            const __m128 e = _mm_loadu_ps (even + j), o = _mm_loadu_ps (odd + j);
+            _mm_storeu_ps (dst + 2 * j, _mm_unpacklo_ps (e, o));
+            _mm_storeu_ps (dst + 2 * j + 4, _mm_unpackhi_ps (e, o));
+        }
+#endif
+        for (; j < n; ++j)
+        {
+            dst[2 * j] = even[j];
+            dst[2 * j + 1] = odd[j];
+        }
+    }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+    #define ZARVEL_WIDE_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+    #define ZARVEL_WIDE_CLONES
+#endif
+
+    ZARVEL_WIDE_CLONES void oddPhaseStage1 (float* out, const float* x, const float* c, std::size_t n)
+    {
+        oddPhaseKernel<Oversampler::kHalf1> (out, x, c, n);
+    }
+
+    ZARVEL_WIDE_CLONES void oddPhaseStage2 (float* out, const float* x, const float* c, std::size_t n)
+    {
+        oddPhaseKernel<Oversampler::kHalf2> (out, x, c, n);
     }
 } // namespace
 
@@ -116,23 +177,15 @@ void Oversampler::processChunk (float* dst, const float* src, std::size_t n)
     // Stage 1: base rate to 2x. Sample j of the chunk sits at in1[kHist1 + j].
     float* x = in1.data();
     std::copy (src, src + n, x + kHist1);
-    oddPhase (odd1.data(), x + kHist1 - kHalf1, coeff1, kHalf1, n);
+    oddPhaseStage1 (odd1.data(), x + kHist1 - kHalf1, coeff1, n);
 
     float* z = in2.data();
-    for (std::size_t j = 0; j < n; ++j)
-    {
-        z[kHist2 + 2 * j] = x[kHist1 + j - kHalf1];
-        z[kHist2 + 2 * j + 1] = odd1[j];
-    }
+    interleave (z + kHist2, x + kHist1 - kHalf1, odd1.data(), n);
 
     // Stage 2: 2x to 4x.
     const std::size_t m = 2 * n;
-    oddPhase (odd2.data(), z + kHist2 - kHalf2, coeff2, kHalf2, m);
-    for (std::size_t j = 0; j < m; ++j)
-    {
-        dst[2 * j] = z[kHist2 + j - kHalf2];
-        dst[2 * j + 1] = odd2[j];
-    }
+    oddPhaseStage2 (odd2.data(), z + kHist2 - kHalf2, coeff2, m);
+    interleave (dst, z + kHist2 - kHalf2, odd2.data(), m);
 
     std::memmove (x, x + n, kHist1 * sizeof (float));
     std::memmove (z, z + m, kHist2 * sizeof (float));

@@ -152,6 +152,43 @@ TEST (DspAirEQ, OutputDoesNotDependOnBlockSize)
     }
 }
 
+// Channels share transforms in pairs: each must still get its own signal convolved with the response,
+// nothing of its neighbour's, whatever the channel count.
+TEST (DspAirEQ, EveryChannelIsConvolvedOnItsOwn)
+{
+    for (int numChannels : { 1, 2, 3, 5 })
+    {
+        SCOPED_TRACE (testing::Message() << numChannels << " channels");
+        LinearPhaseEQ eq;
+        eq.prepare ({ 48000.0, 512, numChannels }, kAirOn);
+        const auto& h = eq.getImpulseResponse();
+
+        std::vector<std::vector<float>> in;
+        for (int c = 0; c < numChannels; ++c)
+            in.push_back (c == 1 ? std::vector<float> (3000, 0.0f) : noise (3000, 20 + (std::uint64_t) c));
+        auto out = in;
+        std::vector<float*> ptrs;
+        for (auto& v : out)
+            ptrs.push_back (v.data());
+        for (std::size_t i = 0; i < 3000; i += 300)
+        {
+            std::vector<float*> at;
+            for (auto* p : ptrs)
+                at.push_back (p + i);
+            eq.processBlock (at.data(), numChannels, 300);
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+            for (std::size_t t = 0; t < 3000; t += 7)
+            {
+                double expected = 0.0;
+                for (std::size_t k = 0; k < h.size() && k <= t; ++k)
+                    expected += (double) h[k] * in[(std::size_t) c][t - k];
+                ASSERT_NEAR (out[(std::size_t) c][t], expected, 2e-5) << "channel " << c << " sample " << t;
+            }
+    }
+}
+
 TEST (DspAirEQ, BandOfferedDuringRebuildIsRefusedThenAccepted)
 {
     LinearPhaseEQ eq;
