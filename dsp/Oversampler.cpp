@@ -99,7 +99,9 @@ namespace
         }
     }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// The clone's resolver runs while the program is being loaded, before ThreadSanitizer's runtime is
+// up, and crashes an instrumented build; those builds take the baseline code.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__SANITIZE_THREAD__)
     #define ZARVEL_WIDE_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #else
     #define ZARVEL_WIDE_CLONES
