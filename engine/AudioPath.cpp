@@ -112,7 +112,7 @@ bool NVZarvelAudioProcessor::updateAirBand()
 
 void NVZarvelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const int blockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+    const int maxBlock = juce::jmax (1, maximumExpectedSamplesPerBlock);
 
     updateParameters();
     currentSampleRate = sampleRate;
@@ -136,8 +136,8 @@ void NVZarvelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
         oversampler.update_settings();
     }
 
-    gainBuffer.setSize (2, 4 * blockSize);
-    oversampledBuffer.setSize (2, 4 * blockSize);
+    gainBuffer.setSize (2, 4 * maxBlock);
+    oversampledBuffer.setSize (2, 4 * maxBlock);
 
     const int maxLookaheadSamples = (int) ((float) maxRate * 0.020000001f);
     const int maxDelay = maxLookaheadSamples / 4 + 63;
@@ -145,7 +145,7 @@ void NVZarvelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     for (auto& line : delayLines)
     {
         line.setMaximumDelayInSamples (maxDelay);
-        line.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
+        line.prepare ({ sampleRate, (juce::uint32) maxBlock, 1 });
     }
 
     destroyLoudnessState (truePeakStates[0]);
@@ -155,7 +155,7 @@ void NVZarvelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     destroyLoudnessState (shortTermState);
     shortTermState = createLoudnessState ({ EBUR128_LEFT, EBUR128_RIGHT }, sampleRate, EBUR128_MODE_S);
 
-    interleaveBuffer.assign ((size_t) (2 * blockSize), 0.0f);
+    interleaveBuffer.assign ((size_t) (2 * maxBlock), 0.0f);
 
     rmsWindowSamples = (int) (0.1 * sampleRate);
     rmsSumSquares = { 0.0f, 0.0f };
@@ -163,10 +163,10 @@ void NVZarvelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     loudnessSamplesSinceReading = 0;
 
     // Prepared with the band Air asks for, so a render starts with Air at once rather than after a rebuild.
-    airEQ.prepare ({ sampleRate, blockSize, getTotalNumInputChannels() }, airBand (airEnabled.load()));
+    airEQ.prepare ({ sampleRate, maxBlock, getTotalNumInputChannels() }, airBand (airEnabled.load()));
     updateAirBand();
 
-    bypassDelay.prepare (airEQ.getLatencySamples() + maxDelay, blockSize);
+    bypassDelay.prepare (airEQ.getLatencySamples() + maxDelay, maxBlock);
     applyLatency (truePeak);
 
     isPrepared = true;

@@ -13,7 +13,9 @@ configure_and_build() {
 }
 
 configure_and_build build -DCMAKE_BUILD_TYPE=Release
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" -E '^host\.'
+# The hosts run JACK and Ardour in real time: give them the machine rather than share it with the rest.
+ctest --test-dir build --output-on-failure -j 4 -R '^host\.'
 
 configure_and_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEL_SANITIZE=ON -DZARVEL_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

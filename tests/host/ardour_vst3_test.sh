@@ -47,17 +47,33 @@ LD_LIBRARY_PATH="$ardour_libs" timeout 60 "$ardour_libs/ardour-vst3-scanner" -f 
     >"$scratch/scan.log" 2>&1 || fail "ardour-vst3-scanner failed"
 grep -q "Found Plugin: Zarvel True Peak Limiter" "$scratch/scan.log" || fail "the scanner did not find the plug-in"
 
-session="$scratch/session"
-start_bg "$scratch/lua.log" timeout 60 ardour7-lua "$here/ardour_session.lua" "$session" zarvel "$region_gain_db"
-wait_pid 70 "$last_pid" "ardour7-lua" || fail "ardour7-lua failed"
-grep -q "^RESULT ok" "$scratch/lua.log" || fail "the session script did not finish: $(grep '^RESULT' "$scratch/lua.log" || true)"
+# Ardour records and exports in (dummy) real time; on a loaded machine an xrun can split or lose the take
+# or stop the export. Those are the host's stalls, not the plug-in's: such an attempt is made again, up to
+# three times. Whatever the plug-in reports or renders is checked on the attempt that completed.
+record_and_export() {
+    local attempt=$1
+    session="$scratch/session$attempt"
+    start_bg "$scratch/lua$attempt.log" timeout 60 ardour7-lua "$here/ardour_session.lua" "$session" zarvel "$region_gain_db"
+    wait_pid 70 "$last_pid" "ardour7-lua" || { echo "attempt $attempt: ardour7-lua failed: $(grep -E '^(RESULT|Error)' "$scratch/lua$attempt.log" | head -2 | tr '\n' ' ')"; return 1; }
+    grep -q "^RESULT ok" "$scratch/lua$attempt.log" || { echo "attempt $attempt: the session script did not finish"; return 1; }
+    start_bg "$scratch/export$attempt.log" timeout 30 ardour7-export -b float -o "$scratch/render.wav" "$session" zarvel
+    wait_pid 35 "$last_pid" "ardour7-export" || { echo "attempt $attempt: ardour7-export failed: $(tail -n 2 "$scratch/export$attempt.log" | tr '\n' ' ')"; return 1; }
+    [ -s "$scratch/render.wav" ] || { echo "attempt $attempt: ardour7-export wrote no file"; return 1; }
+    cp "$scratch/lua$attempt.log" "$scratch/lua.log"
+}
+
+completed=0
+for attempt in 1 2 3; do
+    if record_and_export "$attempt"; then
+        completed=1
+        break
+    fi
+done
+[ "$completed" -eq 1 ] || fail "Ardour did not complete a session and its export in three attempts"
+
 ardour_latency=$(sed -n 's/^latency \([0-9]*\)$/\1/p' "$scratch/lua.log")
 [ -n "$ardour_latency" ] || fail "no latency reading from Ardour"
 echo "Ardour: the plug-in reports latency $ardour_latency samples"
-
-start_bg "$scratch/export.log" timeout 60 ardour7-export -b float -o "$scratch/render.wav" "$session" zarvel
-wait_pid 70 "$last_pid" "ardour7-export" || fail "ardour7-export failed"
-[ -s "$scratch/render.wav" ] || fail "ardour7-export wrote no file"
 
 check_audible_and_finite "$scratch/render.wav"
 if [ "$mode" = run ]; then

@@ -189,9 +189,13 @@ TEST_P (EmbeddedPicture, DecodesToItsSizeWithWholeFrames)
     EXPECT_GT (opaque, 0);
 
     if (p.clearIndexZero)
+    {
         EXPECT_GT (clear, 0) << "the front must show through a knob strip";
+    }
     else if (p.colourType == indexedColour)
+    {
         EXPECT_EQ (clear, 0) << "switch and mode frames cover their rectangles";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (AllTwelve, EmbeddedPicture, ::testing::ValuesIn (pictures), pictureName);
