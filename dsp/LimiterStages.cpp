@@ -242,6 +242,23 @@ namespace
         return _mm_sub_pd (_mm_castsi128_pd (_mm_or_si128 (v, magic)), _mm_set1_pd (4503599627370496.0));
     }
 #endif
+
+    // y[i] = float (s[i] * scale): a box sum back to a gain.
+    void sumsToGain (const std::int64_t* s, double scale, float* y, std::size_t n)
+    {
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        const __m128d c = _mm_set1_pd (scale);
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 lo = _mm_cvtpd_ps (_mm_mul_pd (sumsToDouble (s + i), c));
+            const __m128 hi = _mm_cvtpd_ps (_mm_mul_pd (sumsToDouble (s + i + 2), c));
+            _mm_storeu_ps (y + i, _mm_movelh_ps (lo, hi));
+        }
+#endif
+        for (; i < n; ++i)
+            y[i] = (float) ((double) s[i] * scale);
+    }
 } // namespace
 
 template <int F>
@@ -259,18 +276,7 @@ void Limiter::shapeChunk (std::size_t n)
     {
         boxSums (hq, holdRing.data(), m, env0, boxLen[0], n, sums[0], s0);
         storeRing (hq, holdRing.data(), m, env0, n);
-        std::size_t i = 0;
-#if defined(__SSE2__)
-        const __m128d c0 = _mm_set1_pd (boxScale[0]);
-        for (; i + 4 <= n; i += 4)
-        {
-            const __m128 lo = _mm_cvtpd_ps (_mm_mul_pd (sumsToDouble (s0 + i), c0));
-            const __m128 hi = _mm_cvtpd_ps (_mm_mul_pd (sumsToDouble (s0 + i + 2), c0));
-            _mm_storeu_ps (y + i, _mm_movelh_ps (lo, hi));
-        }
-#endif
-        for (; i < n; ++i)
-            y[i] = (float) ((double) s0[i] * boxScale[0]);
+        sumsToGain (s0, boxScale[0], y, n);
     }
     else if constexpr (F == kHermite)
     {
@@ -293,18 +299,7 @@ void Limiter::shapeChunk (std::size_t n)
 
         boxSums (y1, stageRing.data(), m, env0, boxLen[1], n, sums[1], s1);
         storeRing (y1, stageRing.data(), m, env0, n);
-        i = 0;
-#if defined(__SSE2__)
-        const __m128d c1 = _mm_set1_pd (boxScale[1]);
-        for (; i + 4 <= n; i += 4)
-        {
-            const __m128 lo = _mm_cvtpd_ps (_mm_mul_pd (sumsToDouble (s1 + i), c1));
-            const __m128 hi = _mm_cvtpd_ps (_mm_mul_pd (sumsToDouble (s1 + i + 2), c1));
-            _mm_storeu_ps (y + i, _mm_movelh_ps (lo, hi));
-        }
-#endif
-        for (; i < n; ++i)
-            y[i] = (float) ((double) s1[i] * boxScale[1]);
+        sumsToGain (s1, boxScale[1], y, n);
     }
     else
     {
