@@ -1,5 +1,5 @@
 #include "dsp/Limiter.h"
-#include "dsp/LimiterDetail.h"
+#include "dsp/LimiterKernels.h"
 
 #include <algorithm>
 #include <array>
@@ -33,20 +33,20 @@ void Limiter::init (float maxSampleRate, float maxLookahead_Ms)
     // Enough history to replay the shaping stages after a settings change.
     const std::size_t capacity = nextPowerOfTwo (2 * maxLookahead + 16);
     mask = capacity - 1;
-    absRing.assign (capacity, 0.0f);
+    xRing.assign (capacity, 0.0f);
     reqRing.assign (capacity, 1.0f);
-    holdRing.assign (capacity, kOne);
-    stageRing.assign (capacity, kOne);
+    pRing0.assign (capacity, 0u);
+    pRing1.assign (capacity, 0u);
     suffix.assign (maxLookahead + 2, floatOf (kInfBits));
     chunkX.assign (kChunk + 2, 0.0f);
-    chunkAbs.assign (kChunk + 1, 0.0f);
     chunkReq.assign (kChunk + 1, 1.0f);
-    chunkShape.assign (kChunk, 1.0f);
-    chunkTentative.assign (kChunk, 1.0f);
-    chunkHold.assign (kChunk, floatOf (kInfBits));
-    chunkQ.assign (kChunk, kOne);
-    chunkStage.assign (kChunk, kOne);
-    chunkSums.assign (4 * kChunk, 0);
+    for (auto* v : { &chunkHold, &chunkShape, &chunkTentative, &chunkClamp })
+        v->assign (kChunk, 1.0f);
+    chunkP0.assign (kChunk, 0u);
+    chunkP1.assign (kChunk, 0u);
+    for (auto& v : chunkOld)
+        v.assign (kChunk, 0u);
+    kernels = (wideAllowed && wideKernels() != nullptr) ? wideKernels() : &portableKernels();
 
     sampleRate = (std::size_t) initRate;
     lookaheadMs = std::min (5.0f, maxLookaheadMs);
@@ -201,124 +201,103 @@ void Limiter::deriveShape()
     window = holdBefore + ramp;
     feedLag = nlk - (window - 1);
 
-    const double q = (double) kQ;
     if (family == kLinear)
-    {
         boxLen[0] = ramp;
-        boxScale[0] = 1.0 / ((double) ramp * q);
-    }
     else if (family == kHermite)
     {
         boxLen[0] = (ramp + 1) / 2;
         boxLen[1] = ramp - boxLen[0] + 1;
-        boxScale[0] = 1.0 / (double) boxLen[0];
-        boxScale[1] = 1.0 / ((double) boxLen[1] * q);
     }
     else
-    {
         for (int i = 0; i < 4; ++i)
-        {
             boxLen[i] = std::max<std::size_t> (1, ramp >> i);
-            boxScale[i] = 0.25 / ((double) boxLen[i] * q);
-        }
-    }
+    support = boxLen[0] + (family == kHermite ? boxLen[1] - 1 : 0);
 
-    holdAfter = (std::uint32_t) hpost;
-    releaseLen = (std::uint32_t) std::max<std::size_t> (1, lr);
-    invReleaseLen = 1.0f / (float) releaseLen;
+    // The largest power of two that keeps a full box below 2^31, so sums wrap exactly in 32 bits.
+    const double longest = (double) std::max (boxLen[0], family == kHermite ? boxLen[1] : std::size_t (1));
+    double q = 1073741824.0;
+    while (q > 1.0 && longest * q > 2147483647.0)
+        q *= 0.5;
+    quantum = (float) q;
+    if (family == kLinear)
+        boxScale[0] = scaleUp ((double) boxLen[0] * q);
+    else if (family == kHermite)
+    {
+        boxScale[0] = scaleUp ((double) boxLen[0]);
+        boxScale[1] = scaleUp ((double) boxLen[1] * q);
+    }
+    else
+        for (int i = 0; i < 4; ++i)
+            boxScale[i] = scaleUp (4.0 * (double) boxLen[i] * q);
+
+    release.holdAfter = (std::uint32_t) hpost;
+    release.releaseLen = (std::uint32_t) std::max<std::size_t> (1, lr);
+    release.invReleaseLen = 1.0f / (float) release.releaseLen;
 }
 
 void Limiter::resetHistory()
 {
-    std::fill (absRing.begin(), absRing.end(), 0.0f);
+    std::fill (xRing.begin(), xRing.end(), 0.0f);
     std::fill (reqRing.begin(), reqRing.end(), 1.0f);
-    level0 = 1.0f;
-    prevEnv = 1.0f;
+    release.level0 = 1.0f;
+    release.prevEnv = 1.0f;
+    release.counter = 0x40000000u;
     previous[0] = previous[1] = 0.0f;
-    counter = 0x40000000u;
 }
 
-template <int F>
-float Limiter::shapeFromHold (std::uint32_t holdBits, std::size_t env)
+void Limiter::set_wide_kernels (bool on)
 {
-    const std::int32_t hq = (std::int32_t) (floatOf (holdBits) * kQ);
-    const std::size_t m = mask;
-    std::int32_t* const hold = holdRing.data();
-    if constexpr (F == kLinear)
-    {
-        sums[0] += hq - hold[(env - boxLen[0]) & m];
-        hold[env & m] = hq;
-        return (float) ((double) sums[0] * boxScale[0]);
-    }
-    else if constexpr (F == kHermite)
-    {
-        sums[0] += hq - hold[(env - boxLen[0]) & m];
-        hold[env & m] = hq;
-        const std::int32_t y1 = (std::int32_t) ((double) sums[0] * boxScale[0]);
-        std::int32_t* const stage = stageRing.data();
-        sums[1] += y1 - stage[(env - boxLen[1]) & m];
-        stage[env & m] = y1;
-        return (float) ((double) sums[1] * boxScale[1]);
-    }
-    else
-    {
-        const std::int32_t o0 = hold[(env - boxLen[0]) & m];
-        const std::int32_t o1 = hold[(env - boxLen[1]) & m];
-        const std::int32_t o2 = hold[(env - boxLen[2]) & m];
-        const std::int32_t o3 = hold[(env - boxLen[3]) & m];
-        hold[env & m] = hq;
-        sums[0] += hq - o0;
-        sums[1] += hq - o1;
-        sums[2] += hq - o2;
-        sums[3] += hq - o3;
-        return (float) ((double) sums[0] * boxScale[0] + (double) sums[1] * boxScale[1] + (double) sums[2] * boxScale[2] + (double) sums[3] * boxScale[3]);
-    }
+    wideAllowed = on;
+    kernels = (on && wideKernels() != nullptr) ? wideKernels() : &portableKernels();
 }
 
 void Limiter::rebuild()
 {
-    // Requests still in the history are recomputed for the current threshold, so audio that is
-    // already in the look-ahead pipeline meets a lowered ceiling.
-    const std::size_t span = mask + 1;
-    for (std::size_t j = 0; j < span; ++j)
+    // Requests still to be read are asked again at the current threshold, so audio that is already in
+    // the look-ahead pipeline meets a lowered ceiling.
+    const std::size_t back = std::min (mask - 2, nlk + support + 1);
+    for (std::size_t k = back; k > 1; --k)
     {
-        const std::size_t q = (std::size_t) (pos + j) & mask;
-        reqRing[q] = requiredGain (absRing[q], threshold);
+        const std::uint64_t p = pos - k; // wraps below zero like every other position
+        reqRing[(std::size_t) p & mask] = sampleRequest (xRing[(std::size_t) (p - 1) & mask], xRing[(std::size_t) p & mask], xRing[(std::size_t) (p + 1) & mask], threshold);
     }
+    reqRing[(std::size_t) (pos - 1) & mask] = plainRequest (xRing[(std::size_t) (pos - 1) & mask], threshold);
 
-    std::fill (holdRing.begin(), holdRing.end(), kOne);
-    std::fill (stageRing.begin(), stageRing.end(), kOne);
-    for (int i = 0; i < 4; ++i)
-        sums[i] = (std::int64_t) boxLen[i] * kOne;
+    // The box stages restart from a history of full gain: their running sums step by one quantum.
+    const std::uint64_t first = pos - support;
+    const std::uint32_t q = (std::uint32_t) quantum;
+    for (std::size_t k = 0; k <= support + boxLen[0] && k <= mask; ++k)
+    {
+        const std::uint64_t t = first - k;
+        pRing0[(std::size_t) t & mask] = (std::uint32_t) t * q;
+        pRing1[(std::size_t) t & mask] = (std::uint32_t) t * q;
+    }
+    carry0 = carry1 = (std::uint32_t) first * q;
     std::fill (suffix.begin(), suffix.begin() + (std::ptrdiff_t) window + 1, floatOf (kInfBits));
     segPos = 0;
-    prefixMin = kInfBits;
+    prefixMin = floatOf (kInfBits);
 
-    // Replay just enough recent input to bring the shaping stages to where process() left off.
-    const std::size_t support = boxLen[0] + (family == kHermite ? boxLen[1] - 1 : 0);
-    const std::uint64_t start = pos - nlk - (support - 1);
-    const std::size_t feeds = (window - 1) + (support - 1);
-    for (std::size_t c = 0; c < feeds; ++c)
+    // Replay just enough recent input to bring the hold and the boxes to where process() left off:
+    // the first window - 1 holds only fill the minimum, the rest feed the boxes.
+    if (feedLag == 0)
+        return; // nothing is looked ahead: the stages hold no pipelined samples
+    float* const hold = chunkHold.data();
+    float* const y = chunkShape.data();
+    std::uint64_t t = first + 1 - (window - 1);
+    for (std::size_t left = window - 1; left > 0;)
     {
-        const std::uint64_t f = start + c;
-        const std::uint32_t v = bitsOf (reqRing[f & mask]);
-        prefixMin = segPos == 0 ? v : std::min (prefixMin, v);
-        const std::uint32_t hb = std::min (bitsOf (suffix[segPos + 1]), prefixMin);
-        if (++segPos == window)
-        {
-            computeSuffix (f);
-            segPos = 0;
-        }
-        if (c + 1 >= window)
-        {
-            const std::size_t env = (std::size_t) (f - (window - 1));
-            if (family == kLinear)
-                shapeFromHold<kLinear> (hb, env);
-            else if (family == kHermite)
-                shapeFromHold<kHermite> (hb, env);
-            else
-                shapeFromHold<kExponential> (hb, env);
-        }
+        const std::size_t c = std::min (left, kChunk);
+        slide (t, c, hold);
+        t += c;
+        left -= c;
+    }
+    for (std::size_t left = support - 1; left > 0;)
+    {
+        const std::size_t c = std::min (left, kChunk);
+        slide (t, c, hold);
+        shape (t, hold, y, c);
+        t += c;
+        left -= c;
     }
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp/LimiterKernels.h"
+
 namespace zdsp
 {
 /** Look-ahead brick-wall limiter for one channel.
@@ -44,30 +46,13 @@ public:
     float get_threshold() const { return threshold; }
     int get_mode() const { return mode; }
 
+    // Tests only: false runs the portable inner loops even where AVX2 is there.
+    void set_wide_kernels (bool on);
+
 private:
-    enum Family
-    {
-        kHermite = 0,
-        kExponential = 1,
-        kLinear = 2
-    };
-
-    template <int family>
-    void run (float* gain, const float* sideChain, std::size_t n);
-
-    // the stages of run(), over one chunk of at most kChunk samples
-    void detectPeaks (const float* sideChain, std::size_t n);
-    void slidingMinimum (std::size_t n);
-    template <int family>
-    void shapeChunk (std::size_t n);
-    template <int family>
-    void followRelease (float* gain, std::size_t n);
-
-    template <int family>
-    float shapeFromHold (std::uint32_t holdBits, std::size_t env);
-
-    template <int family>
-    float releaseCandidate() const;
+    void detect (const float* sideChain, std::size_t n);
+    void slide (std::uint64_t t0, std::size_t n, float* hold);
+    void shape (std::uint64_t t0, const float* hold, float* y, std::size_t n);
 
     void deriveShape();
     void resetHistory();
@@ -87,32 +72,33 @@ private:
     std::size_t attackSamples = 8, releaseSamples = 8;
     std::size_t window = 1; // sliding-minimum length: flat hold before the peak plus the ramp
     std::size_t feedLag = 0; // the shaping stages run this many samples behind the input
+    std::size_t support = 1; // how many holds one shaped value depends on
     std::size_t boxLen[4] = { 1, 1, 1, 1 };
-    double boxScale[4] = { 0, 0, 0, 0 };
-    std::uint32_t holdAfter = 0, releaseLen = 1;
-    float invReleaseLen = 1.0f;
-    int family = kHermite;
+    float boxScale[4] = { 0, 0, 0, 0 };
+    float quantum = 1.0f; // fixed-point 1.0 of the box sums: a power of two that keeps them below 2^31
+    int family = 0;
+
+    const limiter_detail::Kernels* kernels = nullptr;
+    bool wideAllowed = true;
 
     // history, indexed by absolute sample position & mask
-    std::vector<float> absRing, reqRing;
-    std::vector<std::int32_t> holdRing, stageRing;
+    std::vector<float> xRing, reqRing;
+    std::vector<std::uint32_t> pRing0, pRing1; // running sums of the box stages, wrapping
     std::vector<float> suffix; // requests are positive, so floats order like their bits
     std::size_t mask = 0;
     std::uint64_t pos = 0;
 
     // running state
-    std::uint32_t prefixMin = 0;
+    float prefixMin = 0.0f;
     std::size_t segPos = 0;
-    std::int64_t sums[4] = { 0, 0, 0, 0 };
-    float level0 = 1.0f, prevEnv = 1.0f;
+    std::uint32_t carry0 = 0, carry1 = 0;
+    limiter_detail::ReleaseState release;
     float previous[2] = { 0.0f, 0.0f }; // the last two side-chain samples, signed, for the peak between them
-    std::uint32_t counter = 0;
 
     // per-chunk scratch, allocated once in init()
     static constexpr std::size_t kChunk = 256;
-    std::vector<float> chunkX, chunkAbs, chunkReq, chunkShape, chunkTentative;
-    std::vector<float> chunkHold;
-    std::vector<std::int32_t> chunkQ, chunkStage;
-    std::vector<std::int64_t> chunkSums;
+    std::vector<float> chunkX, chunkReq, chunkHold, chunkShape, chunkTentative, chunkClamp;
+    std::vector<std::uint32_t> chunkP0, chunkP1;
+    std::vector<std::uint32_t> chunkOld[4];
 };
 } // namespace zdsp

@@ -42,23 +42,50 @@ inline float requiredGain (float a, float thr)
     return std::max (g, kMinGain);
 }
 
-// requiredGain without branches, for whole chunks.
-inline float requiredGainFast (float a, float thr)
+// The request of one side-chain sample `centre` whose neighbours are known. A local extremum whose
+// parabola (through it and its neighbours) rises clearly above it asks for the parabola's peak: a peak
+// between samples, which even a 4x upsampled signal does not show. One division per sample: the peak's
+// ratio num / den is divided into the threshold directly. Non-finite samples ask for the deepest
+// reduction. Scalar and vector code compute exactly this, lane by lane.
+inline float sampleRequest (float before, float centre, float after, float thr)
 {
+    const float a0 = std::fabs (centre);
+    const float a = a0 <= FLT_MAX ? a0 : FLT_MAX;
+    const float curvature = before - 2.0f * centre + after;
+    const float d = before - after;
+    const float k8 = 8.0f * curvature;
+    const float num = std::fabs (centre * k8 - d * d);
+    const float den = std::fabs (k8);
+    const float top = thr * den;
+    const bool raised = (centre - before) * (centre - after) > 0.0f && num > (a * den) * 1.000001f
+                        && num <= FLT_MAX && top <= FLT_MAX;
+    const bool over = raised ? num > top : a > thr;
+    float g = (raised ? top : thr) / (raised ? num : a);
+    // One step down where rounding went up against the sample itself, two more where the peak is an
+    // estimate that others may compute another way.
+    const std::uint32_t down = (a * g > thr ? 1u : 0u) + (raised ? 2u : 0u);
+    g = std::max (floatOf (bitsOf (std::max (g, kMinGain)) - down), kMinGain); // never below zero bits
+    return over ? g : 1.0f;
+}
+
+// The request of the newest sample, whose right neighbour has not arrived: its own level only.
+inline float plainRequest (float centre, float thr)
+{
+    const float a0 = std::fabs (centre);
+    const float a = a0 <= FLT_MAX ? a0 : FLT_MAX;
     float g = thr / a;
     const std::uint32_t down = a * g > thr ? 1u : 0u;
-    g = std::max (floatOf (bitsOf (g) - down), kMinGain);
+    g = std::max (floatOf (bitsOf (std::max (g, kMinGain)) - down), kMinGain);
     return a > thr ? g : 1.0f;
 }
 
-// The level of a peak between samples when `centre` is a local extremum and the parabola through
-// it and its neighbours rises above `level`; otherwise `level`.
-inline float parabolaPeak (float before, float centre, float after, float level)
+// The smallest float at or above 1 / x: a scale that takes a full box sum to at least 1.
+inline float scaleUp (double x)
 {
-    const float curvature = before - 2.0f * centre + after;
-    const float peak = std::fabs (centre - (before - after) * (before - after) / (8.0f * curvature));
-    const bool extremum = (centre - before) * (centre - after) > 0.0f;
-    return (extremum && peak > level && peak <= FLT_MAX) ? peak : level;
+    float c = (float) (1.0 / x);
+    while ((double) c * x < 1.0)
+        c = floatOf (bitsOf (c) + 1u);
+    return c;
 }
 
 // Exponential release: fast at first, settling at 1 exactly at the end.

@@ -368,3 +368,37 @@ TEST (DspLimiter, PeakBetweenSideChainSamplesIsHeldToo)
             EXPECT_EQ (*std::min_element (flat.begin(), flat.end()), 1.0f);
         }
 }
+
+// The AVX2 inner loops and the portable ones give the same curve, bit for bit, for every mode and for
+// block sizes that leave every kind of remainder, through a settings change mid-stream.
+TEST (DspLimiter, WideAndPortableLoopsAgree)
+{
+    for (double rate : { 48000.0, 192000.0 })
+        for (int mode = 0; mode < 12; ++mode)
+            for (const char* name : kSignals)
+            {
+                SCOPED_TRACE (testing::Message() << "rate " << rate << " mode " << mode << " " << name);
+                const auto& sc = hostileSignal (rate, name);
+                std::vector<float> curves[2];
+                for (int wide = 0; wide < 2; ++wide)
+                {
+                    Settings s;
+                    s.rate = rate;
+                    s.mode = mode;
+                    s.threshold = 0.5f;
+                    zdsp::Limiter lim;
+                    lim.set_wide_kernels (wide != 0);
+                    configure (lim, s);
+                    auto& g = curves[wide];
+                    g.assign (sc.size(), -1.0f);
+                    const std::size_t half = sc.size() / 2;
+                    for (std::size_t i = 0; i < half; i += 13)
+                        lim.process (g.data() + i, sc.data() + i, std::min<std::size_t> (13, half - i));
+                    lim.set_threshold (0.3f, false);
+                    lim.set_release (3.0f);
+                    for (std::size_t i = half; i < sc.size(); i += 300)
+                        lim.process (g.data() + i, sc.data() + i, std::min<std::size_t> (300, sc.size() - i));
+                }
+                ASSERT_EQ (std::memcmp (curves[0].data(), curves[1].data(), curves[0].size() * sizeof (float)), 0);
+            }
+}

@@ -1,0 +1,279 @@
+// The limiter's inner loops for CPUs with AVX2: eight lanes at a time, each lane computing exactly what
+// the portable loop computes, which also finishes every chunk's last few samples.
+#include "dsp/LimiterKernels.h"
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    #include <immintrin.h>
+    #define ZARVEL_WIDE __attribute__ ((target ("avx2")))
+#endif
+
+namespace zdsp::limiter_detail
+{
+#if defined(ZARVEL_WIDE)
+namespace
+{
+    const Kernels& portable() { return portableKernels(); }
+
+    ZARVEL_WIDE inline __m256 fabs8 (__m256 v) { return _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff))); }
+    ZARVEL_WIDE inline __m256 select8 (__m256 mask, __m256 yes, __m256 no) { return _mm256_blendv_ps (no, yes, mask); }
+    ZARVEL_WIDE inline __m256 lastLane (__m256 v) { return _mm256_permutevar8x32_ps (v, _mm256_set1_epi32 (7)); }
+    ZARVEL_WIDE inline __m256i lastLane (__m256i v) { return _mm256_permutevar8x32_epi32 (v, _mm256_set1_epi32 (7)); }
+
+    // Inclusive running minimum across the eight lanes, lane 0 first.
+    ZARVEL_WIDE inline __m256 scanMin (__m256 v)
+    {
+        const __m256i in1 = _mm256_setr_epi32 ((int) kInfBits, 0, 0, 0, (int) kInfBits, 0, 0, 0);
+        const __m256i in2 = _mm256_setr_epi32 ((int) kInfBits, (int) kInfBits, 0, 0, (int) kInfBits, (int) kInfBits, 0, 0);
+        const __m256i in4 = _mm256_setr_epi32 ((int) kInfBits, (int) kInfBits, (int) kInfBits, (int) kInfBits, 0, 0, 0, 0);
+        __m256i b = _mm256_castps_si256 (v);
+        v = _mm256_min_ps (v, _mm256_castsi256_ps (_mm256_or_si256 (_mm256_slli_si256 (b, 4), in1)));
+        b = _mm256_castps_si256 (v);
+        v = _mm256_min_ps (v, _mm256_castsi256_ps (_mm256_or_si256 (_mm256_slli_si256 (b, 8), in2)));
+        b = _mm256_castps_si256 (v);
+        const __m256i low3 = _mm256_shuffle_epi32 (_mm256_permute2x128_si256 (b, b, 0x08), 0xff);
+        return _mm256_min_ps (v, _mm256_castsi256_ps (_mm256_or_si256 (low3, in4)));
+    }
+
+    // Inclusive running minimum across the lanes, lane 7 first.
+    ZARVEL_WIDE inline __m256 scanMinBackward (__m256 v)
+    {
+        const __m256i in1 = _mm256_setr_epi32 (0, 0, 0, (int) kInfBits, 0, 0, 0, (int) kInfBits);
+        const __m256i in2 = _mm256_setr_epi32 (0, 0, (int) kInfBits, (int) kInfBits, 0, 0, (int) kInfBits, (int) kInfBits);
+        const __m256i in4 = _mm256_setr_epi32 (0, 0, 0, 0, (int) kInfBits, (int) kInfBits, (int) kInfBits, (int) kInfBits);
+        __m256i b = _mm256_castps_si256 (v);
+        v = _mm256_min_ps (v, _mm256_castsi256_ps (_mm256_or_si256 (_mm256_srli_si256 (b, 4), in1)));
+        b = _mm256_castps_si256 (v);
+        v = _mm256_min_ps (v, _mm256_castsi256_ps (_mm256_or_si256 (_mm256_srli_si256 (b, 8), in2)));
+        b = _mm256_castps_si256 (v);
+        const __m256i high0 = _mm256_shuffle_epi32 (_mm256_permute2x128_si256 (b, b, 0x81), 0x00);
+        return _mm256_min_ps (v, _mm256_castsi256_ps (_mm256_or_si256 (high0, in4)));
+    }
+
+    // Inclusive running sum across the lanes, wrapping.
+    ZARVEL_WIDE inline __m256i scanAdd (__m256i v)
+    {
+        v = _mm256_add_epi32 (v, _mm256_slli_si256 (v, 4));
+        v = _mm256_add_epi32 (v, _mm256_slli_si256 (v, 8));
+        return _mm256_add_epi32 (v, _mm256_shuffle_epi32 (_mm256_permute2x128_si256 (v, v, 0x08), 0xff));
+    }
+
+    ZARVEL_WIDE void requests (const float* xs, float* req, std::size_t n, float thr)
+    {
+        const __m256 t = _mm256_set1_ps (thr), largest = _mm256_set1_ps (FLT_MAX), one = _mm256_set1_ps (1.0f);
+        const __m256 two = _mm256_set1_ps (2.0f), eight = _mm256_set1_ps (8.0f), margin = _mm256_set1_ps (1.000001f);
+        const __m256 minGain = _mm256_set1_ps (kMinGain), zero = _mm256_setzero_ps();
+        std::size_t k = 0;
+        for (; k + 8 <= n; k += 8)
+        {
+            const __m256 before = _mm256_loadu_ps (xs + k), centre = _mm256_loadu_ps (xs + k + 1), after = _mm256_loadu_ps (xs + k + 2);
+            const __m256 a0 = fabs8 (centre);
+            const __m256 a = select8 (_mm256_cmp_ps (a0, largest, _CMP_LE_OQ), a0, largest);
+            const __m256 curvature = _mm256_add_ps (_mm256_sub_ps (before, _mm256_mul_ps (two, centre)), after);
+            const __m256 d = _mm256_sub_ps (before, after);
+            const __m256 k8 = _mm256_mul_ps (eight, curvature);
+            const __m256 num = fabs8 (_mm256_sub_ps (_mm256_mul_ps (centre, k8), _mm256_mul_ps (d, d)));
+            const __m256 den = fabs8 (k8);
+            const __m256 top = _mm256_mul_ps (t, den);
+            const __m256 extremum = _mm256_cmp_ps (_mm256_mul_ps (_mm256_sub_ps (centre, before), _mm256_sub_ps (centre, after)), zero, _CMP_GT_OQ);
+            __m256 raised = _mm256_and_ps (extremum, _mm256_cmp_ps (num, _mm256_mul_ps (_mm256_mul_ps (a, den), margin), _CMP_GT_OQ));
+            raised = _mm256_and_ps (raised, _mm256_and_ps (_mm256_cmp_ps (num, largest, _CMP_LE_OQ), _mm256_cmp_ps (top, largest, _CMP_LE_OQ)));
+            const __m256 over = select8 (raised, _mm256_cmp_ps (num, top, _CMP_GT_OQ), _mm256_cmp_ps (a, t, _CMP_GT_OQ));
+            __m256 g = _mm256_div_ps (select8 (raised, top, t), select8 (raised, num, a));
+            const __m256i roundedUp = _mm256_castps_si256 (_mm256_cmp_ps (_mm256_mul_ps (a, g), t, _CMP_GT_OQ));
+            const __m256i down = _mm256_sub_epi32 (_mm256_and_si256 (_mm256_castps_si256 (raised), _mm256_set1_epi32 (2)), roundedUp);
+            g = _mm256_max_ps (_mm256_castsi256_ps (_mm256_sub_epi32 (_mm256_castps_si256 (_mm256_max_ps (g, minGain)), down)), minGain);
+            _mm256_storeu_ps (req + k, select8 (over, g, one));
+        }
+        portable().requests (xs + k, req + k, n - k, thr);
+    }
+
+    ZARVEL_WIDE float prefixMin (const float* src, const float* sfx, float* out, std::size_t n, float pm)
+    {
+        std::size_t k = 0;
+        if (n >= 8)
+        {
+            __m256 carry = _mm256_set1_ps (pm);
+            for (; k + 8 <= n; k += 8)
+            {
+                const __m256 v = _mm256_min_ps (scanMin (_mm256_loadu_ps (src + k)), carry);
+                _mm256_storeu_ps (out + k, _mm256_min_ps (_mm256_loadu_ps (sfx + k), v));
+                carry = lastLane (v);
+            }
+            pm = _mm256_cvtss_f32 (carry);
+        }
+        return portable().prefixMin (src + k, sfx + k, out + k, n - k, pm);
+    }
+
+    ZARVEL_WIDE void suffixMin (const float* src, float* suf, std::size_t n, float run)
+    {
+        std::size_t k = n;
+        if (n >= 8)
+        {
+            __m256 carry = _mm256_set1_ps (run);
+            for (; k >= 8; k -= 8)
+            {
+                const __m256 v = _mm256_min_ps (scanMinBackward (_mm256_loadu_ps (src + k - 8)), carry);
+                _mm256_storeu_ps (suf + k - 8, v);
+                carry = _mm256_permutevar8x32_ps (v, _mm256_setzero_si256());
+            }
+            run = _mm256_cvtss_f32 (carry);
+        }
+        portable().suffixMin (src, suf, k, run);
+    }
+
+    ZARVEL_WIDE std::uint32_t quantisedPrefix (const float* hold, float q, std::uint32_t* p, std::size_t n, std::uint32_t carry)
+    {
+        std::size_t k = 0;
+        if (n >= 8)
+        {
+            const __m256 qv = _mm256_set1_ps (q);
+            __m256i c = _mm256_set1_epi32 ((int) carry);
+            for (; k + 8 <= n; k += 8)
+            {
+                const __m256i h = _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_loadu_ps (hold + k), qv));
+                const __m256i v = _mm256_add_epi32 (scanAdd (h), c);
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (p + k), v);
+                c = lastLane (v);
+            }
+            carry = (std::uint32_t) _mm256_cvtsi256_si32 (c);
+        }
+        return portable().quantisedPrefix (hold + k, q, p + k, n - k, carry);
+    }
+
+    ZARVEL_WIDE std::uint32_t stagePrefix (const std::uint32_t* p, const std::uint32_t* old, float c, std::int32_t qmax, std::uint32_t* out, std::size_t n, std::uint32_t carry)
+    {
+        std::size_t k = 0;
+        if (n >= 8)
+        {
+            const __m256 cv = _mm256_set1_ps (c);
+            const __m256i top = _mm256_set1_epi32 (qmax);
+            __m256i sum = _mm256_set1_epi32 ((int) carry);
+            for (; k + 8 <= n; k += 8)
+            {
+                const __m256i box = _mm256_sub_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (p + k)), _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (old + k)));
+                const __m256i y = _mm256_min_epi32 (top, _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_cvtepi32_ps (box), cv)));
+                const __m256i v = _mm256_add_epi32 (scanAdd (y), sum);
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + k), v);
+                sum = lastLane (v);
+            }
+            carry = (std::uint32_t) _mm256_cvtsi256_si32 (sum);
+        }
+        return portable().stagePrefix (p + k, old + k, c, qmax, out + k, n - k, carry);
+    }
+
+    ZARVEL_WIDE inline __m256 boxValue (const std::uint32_t* p, const std::uint32_t* old, __m256 c)
+    {
+        const __m256i box = _mm256_sub_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (p)), _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (old)));
+        return _mm256_mul_ps (_mm256_cvtepi32_ps (box), c);
+    }
+
+    ZARVEL_WIDE void boxGain (const std::uint32_t* p, const std::uint32_t* old, float c, float* y, std::size_t n)
+    {
+        const __m256 cv = _mm256_set1_ps (c), one = _mm256_set1_ps (1.0f);
+        std::size_t k = 0;
+        for (; k + 8 <= n; k += 8)
+            _mm256_storeu_ps (y + k, _mm256_min_ps (boxValue (p + k, old + k, cv), one));
+        portable().boxGain (p + k, old + k, c, y + k, n - k);
+    }
+
+    ZARVEL_WIDE void boxes4Gain (const std::uint32_t* p, const std::uint32_t* const* old, const float* c, float* y, std::size_t n)
+    {
+        const __m256 c0 = _mm256_set1_ps (c[0]), c1 = _mm256_set1_ps (c[1]), c2 = _mm256_set1_ps (c[2]), c3 = _mm256_set1_ps (c[3]);
+        const __m256 one = _mm256_set1_ps (1.0f);
+        std::size_t k = 0;
+        for (; k + 8 <= n; k += 8)
+        {
+            __m256 s = boxValue (p + k, old[0] + k, c0);
+            s = _mm256_add_ps (s, boxValue (p + k, old[1] + k, c1));
+            s = _mm256_add_ps (s, boxValue (p + k, old[2] + k, c2));
+            s = _mm256_add_ps (s, boxValue (p + k, old[3] + k, c3));
+            _mm256_storeu_ps (y + k, _mm256_min_ps (s, one));
+        }
+        const std::uint32_t* rest[4] = { old[0] + k, old[1] + k, old[2] + k, old[3] + k };
+        portable().boxes4Gain (p + k, rest, c, y + k, n - k);
+    }
+
+    template <int F>
+    ZARVEL_WIDE void release (ReleaseState& s, const float* y, float* gain, std::size_t n)
+    {
+        const __m256 minGain = _mm256_set1_ps (kMinGain), one = _mm256_set1_ps (1.0f);
+        const __m256i steps = _mm256_setr_epi32 (1, 2, 3, 4, 5, 6, 7, 8);
+        const __m256i shiftIn = _mm256_setr_epi32 (0, 0, 1, 2, 3, 4, 5, 6);
+        const std::uint32_t releaseEnd = s.holdAfter + s.releaseLen;
+        std::size_t i = 0;
+        while (i + 8 <= n)
+        {
+            const __m256 yv = _mm256_loadu_ps (y + i);
+            const __m256 prev = _mm256_blend_ps (_mm256_permutevar8x32_ps (yv, shiftIn), _mm256_set1_ps (s.prevEnv), 1);
+            const __m256 falling = _mm256_cmp_ps (yv, prev, _CMP_LE_OQ);
+
+            // Right after a new minimum the candidate is at least that minimum, so a curve that keeps
+            // falling (or stays flat) sets a new one at every sample.
+            if (s.counter == 0 && _mm256_movemask_ps (falling) == 0xff)
+            {
+                _mm256_storeu_ps (gain + i, _mm256_max_ps (yv, minGain));
+                s.level0 = s.prevEnv = y[i + 7];
+                i += 8;
+                continue;
+            }
+
+            // Otherwise take eight samples at once as long as none of them sets a new minimum.
+            __m256i cs = _mm256_set1_epi32 ((int) s.counter);
+            if (s.counter < releaseEnd)
+                cs = _mm256_min_epi32 (_mm256_add_epi32 (cs, steps), _mm256_set1_epi32 ((int) releaseEnd));
+            const __m256i k = _mm256_sub_epi32 (cs, _mm256_set1_epi32 ((int) s.holdAfter));
+            const __m256 u = _mm256_mul_ps (_mm256_cvtepi32_ps (k), _mm256_set1_ps (s.invReleaseLen));
+            __m256 shape;
+            if constexpr (F == kLinear)
+                shape = u;
+            else if constexpr (F == kHermite)
+                shape = _mm256_mul_ps (_mm256_mul_ps (u, u), _mm256_sub_ps (_mm256_set1_ps (3.0f), _mm256_mul_ps (_mm256_set1_ps (2.0f), u)));
+            else
+            {
+                alignas (32) float uu[8], ss[8];
+                alignas (32) std::int32_t kk[8];
+                _mm256_store_ps (uu, u);
+                _mm256_store_si256 (reinterpret_cast<__m256i*> (kk), k);
+                for (int l = 0; l < 8; ++l)
+                    ss[l] = (kk[l] >= 0 && kk[l] < (std::int32_t) s.releaseLen) ? releaseShape<F> (uu[l]) : 0.0f;
+                shape = _mm256_load_ps (ss);
+            }
+            const __m256 lv = _mm256_set1_ps (s.level0);
+            __m256 cand = _mm256_add_ps (lv, _mm256_mul_ps (_mm256_sub_ps (one, lv), shape));
+            const __m256 held = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (_mm256_setzero_si256(), k));
+            const __m256 done = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (k, _mm256_set1_epi32 ((int) s.releaseLen - 1)));
+            cand = select8 (held, lv, cand);
+            cand = select8 (done, one, cand);
+            const int fresh = _mm256_movemask_ps (_mm256_and_ps (_mm256_cmp_ps (yv, cand, _CMP_LE_OQ), falling));
+            if (fresh == 0)
+            {
+                _mm256_storeu_ps (gain + i, _mm256_max_ps (_mm256_min_ps (yv, cand), minGain));
+                s.counter = (std::uint32_t) _mm256_cvtsi256_si32 (lastLane (cs));
+                s.prevEnv = y[i + 7];
+                i += 8;
+                continue;
+            }
+            // Up to and including the first sample that starts a new release, one at a time.
+            const std::size_t upTo = i + (std::size_t) __builtin_ctz ((unsigned) fresh);
+            for (; i <= upTo; ++i)
+                gain[i] = releaseStep<F> (s, y[i]);
+        }
+        for (; i < n; ++i)
+            gain[i] = releaseStep<F> (s, y[i]);
+    }
+} // namespace
+
+const Kernels* wideKernels()
+{
+    static const Kernels k { requests, prefixMin, suffixMin, quantisedPrefix, stagePrefix, boxGain, boxes4Gain, { release<kHermite>, release<kExponential>, release<kLinear> } };
+    static const bool supported = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+    return supported ? &k : nullptr;
+}
+#else
+const Kernels* wideKernels() { return nullptr; }
+#endif
+} // namespace zdsp::limiter_detail
