@@ -39,13 +39,8 @@ void Limiter::init (float maxSampleRate, float maxLookahead_Ms)
     pRing1.assign (capacity, 0u);
     suffix.assign (maxLookahead + 2, floatOf (kInfBits));
     chunkX.assign (kChunk + 2, 0.0f);
-    chunkReq.assign (kChunk + 1, 1.0f);
-    for (auto* v : { &chunkHold, &chunkShape, &chunkTentative, &chunkClamp })
+    for (auto* v : { &chunkHold, &chunkShape, &chunkTentative })
         v->assign (kChunk, 1.0f);
-    chunkP0.assign (kChunk, 0u);
-    chunkP1.assign (kChunk, 0u);
-    for (auto& v : chunkOld)
-        v.assign (kChunk, 0u);
     kernels = (wideAllowed && wideKernels() != nullptr) ? wideKernels() : &portableKernels();
 
     sampleRate = (std::size_t) initRate;

@@ -97,8 +97,6 @@ private:
 
     // per-chunk scratch, allocated once in init()
     static constexpr std::size_t kChunk = 256;
-    std::vector<float> chunkX, chunkReq, chunkHold, chunkShape, chunkTentative, chunkClamp;
-    std::vector<std::uint32_t> chunkP0, chunkP1;
-    std::vector<std::uint32_t> chunkOld[4];
+    std::vector<float> chunkX, chunkHold, chunkShape, chunkTentative;
 };
 } // namespace zdsp

@@ -20,17 +20,19 @@ namespace
         }
     }
 
-    template <typename T>
-    void fromRing (const std::vector<T>& ring, std::size_t m, std::uint64_t first, T* dst, std::size_t n)
+    // Calls f (i, run, q...) over [0, n) in runs within which every ring index base + i stays contiguous.
+    template <typename F, typename... B>
+    void forRuns (std::size_t n, std::size_t m, F&& f, B... bases)
     {
         for (std::size_t i = 0; i < n;)
         {
-            const std::size_t q = (std::size_t) (first + i) & m;
-            const std::size_t run = std::min (n - i, m + 1 - q);
-            std::copy (ring.data() + q, ring.data() + q + run, dst + i);
+            std::size_t run = n - i;
+            ((run = std::min (run, m + 1 - ((std::size_t) (bases + i) & m))), ...);
+            f (i, run, (std::size_t) (bases + i) & m...);
             i += run;
         }
     }
+
 } // namespace
 
 void Limiter::computeSuffix (std::uint64_t lastFed)
@@ -56,17 +58,14 @@ void Limiter::detect (const float* sideChain, std::size_t n)
     // right neighbour is known, and the newest one asks with its own level until the next call.
     const float thr = threshold;
     float* const xs = chunkX.data();
-    float* const rq = chunkReq.data();
     xs[0] = previous[1];
     xs[1] = previous[0];
     std::copy (sideChain, sideChain + n, xs + 2);
-    kernels->requests (xs, rq, n, thr);
-    rq[n] = plainRequest (xs[n + 1], thr);
     if (feedLag == 0) // no lookahead: the hold reads each request at once, before it can be asked again
         for (std::size_t j = 0; j < n; ++j)
             chunkTentative[j] = plainRequest (xs[j + 2], thr);
-
-    toRing (rq, reqRing, mask, pos - 1, n + 1);
+    forRuns (n, mask, [&] (std::size_t i, std::size_t run, std::size_t q) { kernels->requests (xs + i, reqRing.data() + q, run, thr); }, pos - 1);
+    reqRing[(std::size_t) (pos - 1 + n) & mask] = plainRequest (xs[n + 1], thr);
     toRing (sideChain, xRing, mask, pos, n);
     previous[1] = xs[n];
     previous[0] = xs[n + 1];
@@ -103,34 +102,36 @@ void Limiter::slide (std::uint64_t t0, std::size_t n, float* hold)
 
 void Limiter::shape (std::uint64_t t0, const float* hold, float* y, std::size_t n)
 {
-    const std::size_t m = mask;
-    std::uint32_t* const p0 = chunkP0.data();
-    carry0 = kernels->quantisedPrefix (hold, quantum, p0, n, carry0);
-    toRing (p0, pRing0, m, t0, n);
+    // The running sums live in their rings only; each run reads its own earlier sums from there.
+    std::uint32_t* const r0 = pRing0.data();
+    std::uint32_t* const r1 = pRing1.data();
+    const Kernels& k = *kernels;
     if (family == kLinear)
-    {
-        fromRing (pRing0, m, t0 - boxLen[0], chunkOld[0].data(), n);
-        kernels->boxGain (p0, chunkOld[0].data(), boxScale[0], y, n);
-    }
+        forRuns (
+            n, mask, [&] (std::size_t i, std::size_t run, std::size_t q, std::size_t o)
+            {
+                carry0 = k.quantisedPrefix (hold + i, quantum, r0 + q, run, carry0);
+                k.boxGain (r0 + q, r0 + o, boxScale[0], y + i, run);
+            },
+            t0, t0 - boxLen[0]);
     else if (family == kHermite)
-    {
-        fromRing (pRing0, m, t0 - boxLen[0], chunkOld[0].data(), n);
-        std::uint32_t* const p1 = chunkP1.data();
-        carry1 = kernels->stagePrefix (p0, chunkOld[0].data(), boxScale[0], (std::int32_t) quantum, p1, n, carry1);
-        toRing (p1, pRing1, m, t0, n);
-        fromRing (pRing1, m, t0 - boxLen[1], chunkOld[1].data(), n);
-        kernels->boxGain (p1, chunkOld[1].data(), boxScale[1], y, n);
-    }
+        forRuns (
+            n, mask, [&] (std::size_t i, std::size_t run, std::size_t q, std::size_t o0, std::size_t o1)
+            {
+                carry0 = k.quantisedPrefix (hold + i, quantum, r0 + q, run, carry0);
+                carry1 = k.stagePrefix (r0 + q, r0 + o0, boxScale[0], (std::int32_t) quantum, r1 + q, run, carry1);
+                k.boxGain (r1 + q, r1 + o1, boxScale[1], y + i, run);
+            },
+            t0, t0 - boxLen[0], t0 - boxLen[1]);
     else
-    {
-        const std::uint32_t* old[4];
-        for (int i = 0; i < 4; ++i)
-        {
-            fromRing (pRing0, m, t0 - boxLen[i], chunkOld[i].data(), n);
-            old[i] = chunkOld[i].data();
-        }
-        kernels->boxes4Gain (p0, old, boxScale, y, n);
-    }
+        forRuns (
+            n, mask, [&] (std::size_t i, std::size_t run, std::size_t q, std::size_t o0, std::size_t o1, std::size_t o2, std::size_t o3)
+            {
+                carry0 = k.quantisedPrefix (hold + i, quantum, r0 + q, run, carry0);
+                const std::uint32_t* old[4] = { r0 + o0, r0 + o1, r0 + o2, r0 + o3 };
+                k.boxes4Gain (r0 + q, old, boxScale, y + i, run);
+            },
+            t0, t0 - boxLen[0], t0 - boxLen[1], t0 - boxLen[2], t0 - boxLen[3]);
 }
 
 void Limiter::process (float* gain, const float* sideChain, std::size_t n)
@@ -140,7 +141,6 @@ void Limiter::process (float* gain, const float* sideChain, std::size_t n)
     const std::size_t chunk = std::min (kChunk, mask - nlk);
     float* const hold = chunkHold.data();
     float* const y = chunkShape.data();
-    float* const req = chunkClamp.data();
     while (n > 0)
     {
         const std::size_t c = std::min (n, chunk);
@@ -151,11 +151,17 @@ void Limiter::process (float* gain, const float* sideChain, std::size_t n)
 
         // The last clamp against each sample's own request makes the ceiling exact.
         if (feedLag != 0)
-            fromRing (reqRing, mask, pos - nlk, req, c);
+            forRuns (
+                c, mask, [&] (std::size_t i, std::size_t run, std::size_t q)
+                {
+                    const float* const req = reqRing.data() + q;
+                    for (std::size_t j = 0; j < run; ++j)
+                        gain[i + j] = std::min (gain[i + j], req[j]);
+                },
+                pos - nlk);
         else
-            std::copy (chunkTentative.begin(), chunkTentative.begin() + (std::ptrdiff_t) c, req);
-        for (std::size_t i = 0; i < c; ++i)
-            gain[i] = std::min (gain[i], req[i]);
+            for (std::size_t i = 0; i < c; ++i)
+                gain[i] = std::min (gain[i], chunkTentative[i]);
 
         pos += c;
         gain += c;
