@@ -41,7 +41,7 @@ void Limiter::init (float maxSampleRate, float maxLookahead_Ms)
     chunkX.assign (kChunk + 2, 0.0f);
     for (auto* v : { &chunkHold, &chunkShape, &chunkTentative })
         v->assign (kChunk, 1.0f);
-    kernels = (wideAllowed && wideKernels() != nullptr) ? wideKernels() : &portableKernels();
+    set_kernel_level (kernelLevel);
 
     sampleRate = (std::size_t) initRate;
     lookaheadMs = std::min (5.0f, maxLookaheadMs);
@@ -240,10 +240,11 @@ void Limiter::resetHistory()
     previous[0] = previous[1] = 0.0f;
 }
 
-void Limiter::set_wide_kernels (bool on)
+void Limiter::set_kernel_level (int level)
 {
-    wideAllowed = on;
-    kernels = (on && wideKernels() != nullptr) ? wideKernels() : &portableKernels();
+    kernelLevel = level;
+    const auto* wide = level > 0 ? wideKernels (level) : nullptr;
+    kernels = wide != nullptr ? wide : &portableKernels();
 }
 
 void Limiter::rebuild()

@@ -46,8 +46,8 @@ public:
     float get_threshold() const { return threshold; }
     int get_mode() const { return mode; }
 
-    // Tests only: false runs the portable inner loops even where AVX2 is there.
-    void set_wide_kernels (bool on);
+    // Tests only: the widest inner loops to use (0 portable, 1 AVX2, 2 AVX-512), as far as the CPU has them.
+    void set_kernel_level (int level);
 
 private:
     void detect (const float* sideChain, std::size_t n);
@@ -79,7 +79,7 @@ private:
     int family = 0;
 
     const limiter_detail::Kernels* kernels = nullptr;
-    bool wideAllowed = true;
+    int kernelLevel = 2;
 
     // history, indexed by absolute sample position & mask
     std::vector<float> xRing, reqRing;

@@ -88,5 +88,6 @@ struct Kernels
 };
 
 const Kernels& portableKernels();
-const Kernels* wideKernels(); // null where the CPU (or the compiler) has no AVX2
+// The widest set up to `level` (1: AVX2, 2: AVX-512) that this CPU runs; null when there is none.
+const Kernels* wideKernels (int level = 2);
 } // namespace zdsp::limiter_detail

@@ -5,6 +5,7 @@
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     #include <immintrin.h>
     #define ZARVEL_WIDE __attribute__ ((target ("avx2")))
+    #define ZARVEL_WIDEST __attribute__ ((target ("avx512f")))
 #endif
 
 namespace zdsp::limiter_detail
@@ -67,7 +68,7 @@ namespace
         {
             const __m256 before = _mm256_loadu_ps (xs + k), centre = _mm256_loadu_ps (xs + k + 1), after = _mm256_loadu_ps (xs + k + 2);
             const __m256 a0 = fabs8 (centre);
-            const __m256 a = select8 (_mm256_cmp_ps (a0, largest, _CMP_LE_OQ), a0, largest);
+            const __m256 a = _mm256_min_ps (a0, largest); // NaN and infinity give the largest
             const __m256 curvature = _mm256_add_ps (_mm256_sub_ps (before, _mm256_mul_ps (two, centre)), after);
             const __m256 d = _mm256_sub_ps (before, after);
             const __m256 k8 = _mm256_mul_ps (eight, curvature);
@@ -76,7 +77,7 @@ namespace
             const __m256 top = _mm256_mul_ps (t, den);
             const __m256 extremum = _mm256_cmp_ps (_mm256_mul_ps (_mm256_sub_ps (centre, before), _mm256_sub_ps (centre, after)), zero, _CMP_GT_OQ);
             __m256 raised = _mm256_and_ps (extremum, _mm256_cmp_ps (num, _mm256_mul_ps (_mm256_mul_ps (a, den), margin), _CMP_GT_OQ));
-            raised = _mm256_and_ps (raised, _mm256_and_ps (_mm256_cmp_ps (num, largest, _CMP_LE_OQ), _mm256_cmp_ps (top, largest, _CMP_LE_OQ)));
+            raised = _mm256_and_ps (raised, _mm256_cmp_ps (_mm256_max_ps (num, top), largest, _CMP_LE_OQ));
             const __m256 over = select8 (raised, _mm256_cmp_ps (num, top, _CMP_GT_OQ), _mm256_cmp_ps (a, t, _CMP_GT_OQ));
             __m256 g = _mm256_div_ps (select8 (raised, top, t), select8 (raised, num, a));
             const __m256i roundedUp = _mm256_castps_si256 (_mm256_cmp_ps (_mm256_mul_ps (a, g), t, _CMP_GT_OQ));
@@ -95,9 +96,10 @@ namespace
             __m256 carry = _mm256_set1_ps (pm);
             for (; k + 8 <= n; k += 8)
             {
-                const __m256 v = _mm256_min_ps (scanMin (_mm256_loadu_ps (src + k)), carry);
-                _mm256_storeu_ps (out + k, _mm256_min_ps (_mm256_loadu_ps (sfx + k), v));
-                carry = lastLane (v);
+                // the carry meets only the whole vector's minimum, so one min per vector is serial
+                const __m256 v = scanMin (_mm256_loadu_ps (src + k));
+                _mm256_storeu_ps (out + k, _mm256_min_ps (_mm256_loadu_ps (sfx + k), _mm256_min_ps (v, carry)));
+                carry = _mm256_min_ps (carry, lastLane (v));
             }
             pm = _mm256_cvtss_f32 (carry);
         }
@@ -112,9 +114,9 @@ namespace
             __m256 carry = _mm256_set1_ps (run);
             for (; k >= 8; k -= 8)
             {
-                const __m256 v = _mm256_min_ps (scanMinBackward (_mm256_loadu_ps (src + k - 8)), carry);
-                _mm256_storeu_ps (suf + k - 8, v);
-                carry = _mm256_permutevar8x32_ps (v, _mm256_setzero_si256());
+                const __m256 v = scanMinBackward (_mm256_loadu_ps (src + k - 8));
+                _mm256_storeu_ps (suf + k - 8, _mm256_min_ps (v, carry));
+                carry = _mm256_min_ps (carry, _mm256_permutevar8x32_ps (v, _mm256_setzero_si256()));
             }
             run = _mm256_cvtss_f32 (carry);
         }
@@ -131,9 +133,9 @@ namespace
             for (; k + 8 <= n; k += 8)
             {
                 const __m256i h = _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_loadu_ps (hold + k), qv));
-                const __m256i v = _mm256_add_epi32 (scanAdd (h), c);
-                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (p + k), v);
-                c = lastLane (v);
+                const __m256i v = scanAdd (h);
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (p + k), _mm256_add_epi32 (v, c));
+                c = _mm256_add_epi32 (c, lastLane (v));
             }
             carry = (std::uint32_t) _mm256_cvtsi256_si32 (c);
         }
@@ -152,9 +154,9 @@ namespace
             {
                 const __m256i box = _mm256_sub_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (p + k)), _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (old + k)));
                 const __m256i y = _mm256_min_epi32 (top, _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_cvtepi32_ps (box), cv)));
-                const __m256i v = _mm256_add_epi32 (scanAdd (y), sum);
-                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + k), v);
-                sum = lastLane (v);
+                const __m256i v = scanAdd (y);
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + k), _mm256_add_epi32 (v, sum));
+                sum = _mm256_add_epi32 (sum, lastLane (v));
             }
             carry = (std::uint32_t) _mm256_cvtsi256_si32 (sum);
         }
@@ -217,6 +219,15 @@ namespace
                 continue;
             }
 
+            // Recovered: the candidate is 1, so only a falling sample can start a new release.
+            if (s.counter >= releaseEnd && _mm256_movemask_ps (falling) == 0)
+            {
+                _mm256_storeu_ps (gain + i, _mm256_max_ps (_mm256_min_ps (yv, one), minGain));
+                s.prevEnv = y[i + 7];
+                i += 8;
+                continue;
+            }
+
             // Otherwise take eight samples at once as long as none of them sets a new minimum.
             __m256i cs = _mm256_set1_epi32 ((int) s.counter);
             if (s.counter < releaseEnd)
@@ -261,19 +272,289 @@ namespace
         for (; i < n; ++i)
             gain[i] = releaseStep<F> (s, y[i]);
     }
+    ZARVEL_WIDEST void requests16 (const float* xs, float* req, std::size_t n, float thr)
+    {
+        const __m512 t = _mm512_set1_ps (thr), largest = _mm512_set1_ps (FLT_MAX), one = _mm512_set1_ps (1.0f);
+        const __m512 two = _mm512_set1_ps (2.0f), eight = _mm512_set1_ps (8.0f), margin = _mm512_set1_ps (1.000001f);
+        const __m512 minGain = _mm512_set1_ps (kMinGain), zero = _mm512_setzero_ps();
+        const __m512i twoSteps = _mm512_set1_epi32 (2), oneStep = _mm512_set1_epi32 (1);
+        std::size_t k = 0;
+        for (; k + 16 <= n; k += 16)
+        {
+            const __m512 before = _mm512_loadu_ps (xs + k), centre = _mm512_loadu_ps (xs + k + 1), after = _mm512_loadu_ps (xs + k + 2);
+            const __m512 a = _mm512_min_ps (_mm512_abs_ps (centre), largest); // NaN and infinity give the largest
+            const __m512 curvature = _mm512_add_ps (_mm512_sub_ps (before, _mm512_mul_ps (two, centre)), after);
+            const __m512 d = _mm512_sub_ps (before, after);
+            const __m512 k8 = _mm512_mul_ps (eight, curvature);
+            const __m512 num = _mm512_abs_ps (_mm512_sub_ps (_mm512_mul_ps (centre, k8), _mm512_mul_ps (d, d)));
+            const __m512 den = _mm512_abs_ps (k8);
+            const __m512 top = _mm512_mul_ps (t, den);
+            __mmask16 raised = _mm512_cmp_ps_mask (_mm512_mul_ps (_mm512_sub_ps (centre, before), _mm512_sub_ps (centre, after)), zero, _CMP_GT_OQ);
+            raised = _mm512_mask_cmp_ps_mask (raised, num, _mm512_mul_ps (_mm512_mul_ps (a, den), margin), _CMP_GT_OQ);
+            raised = _mm512_mask_cmp_ps_mask (raised, _mm512_max_ps (num, top), largest, _CMP_LE_OQ);
+            const __mmask16 over = (__mmask16) ((_mm512_cmp_ps_mask (num, top, _CMP_GT_OQ) & raised) | (_mm512_cmp_ps_mask (a, t, _CMP_GT_OQ) & ~raised));
+            __m512 g = _mm512_div_ps (_mm512_mask_blend_ps (raised, t, top), _mm512_mask_blend_ps (raised, a, num));
+            const __mmask16 roundedUp = _mm512_cmp_ps_mask (_mm512_mul_ps (a, g), t, _CMP_GT_OQ);
+            const __m512i down = _mm512_mask_add_epi32 (_mm512_maskz_mov_epi32 (raised, twoSteps), roundedUp, _mm512_maskz_mov_epi32 (raised, twoSteps), oneStep);
+            g = _mm512_max_ps (_mm512_castsi512_ps (_mm512_sub_epi32 (_mm512_castps_si512 (_mm512_max_ps (g, minGain)), down)), minGain);
+            _mm512_storeu_ps (req + k, _mm512_mask_blend_ps (over, one, g));
+        }
+        requests (xs + k, req + k, n - k, thr);
+    }
+    // Sixteen lanes: shifts across the whole register are one permute each. (GCC 12's min and max of
+    // 32-bit lanes read an undefined register, so these compare and move instead.)
+    ZARVEL_WIDEST inline __m512i min16 (__m512i a, __m512i b) { return _mm512_mask_mov_epi32 (a, _mm512_cmpgt_epi32_mask (a, b), b); }
+
+    ZARVEL_WIDEST inline __m512i lanesBack (int k) // lane i reads lane max (i - k, 0)
+    {
+        alignas (64) std::int32_t idx[16];
+        for (int i = 0; i < 16; ++i)
+            idx[i] = std::max (i - k, 0);
+        return _mm512_load_si512 (idx);
+    }
+
+    ZARVEL_WIDEST inline __m512i lanesAhead (int k) // lane i reads lane min (i + k, 15)
+    {
+        alignas (64) std::int32_t idx[16];
+        for (int i = 0; i < 16; ++i)
+            idx[i] = std::min (i + k, 15);
+        return _mm512_load_si512 (idx);
+    }
+
+    struct Shifts16
+    {
+        __m512i back[4], ahead[4];
+        ZARVEL_WIDEST Shifts16()
+        {
+            for (int j = 0; j < 4; ++j)
+            {
+                back[j] = lanesBack (1 << j);
+                ahead[j] = lanesAhead (1 << j);
+            }
+        }
+    };
+
+    ZARVEL_WIDEST inline __m512 scanMin16 (__m512 v, const Shifts16& sh)
+    {
+        for (int j = 0; j < 4; ++j)
+            v = _mm512_mask_min_ps (v, (__mmask16) (0xffffu << (1 << j)), v, _mm512_permutexvar_ps (sh.back[j], v));
+        return v;
+    }
+
+    ZARVEL_WIDEST inline __m512 scanMinBackward16 (__m512 v, const Shifts16& sh)
+    {
+        for (int j = 0; j < 4; ++j)
+            v = _mm512_mask_min_ps (v, (__mmask16) (0xffffu >> (1 << j)), v, _mm512_permutexvar_ps (sh.ahead[j], v));
+        return v;
+    }
+
+    ZARVEL_WIDEST inline __m512i scanAdd16 (__m512i v, const Shifts16& sh)
+    {
+        for (int j = 0; j < 4; ++j)
+            v = _mm512_mask_add_epi32 (v, (__mmask16) (0xffffu << (1 << j)), v, _mm512_permutexvar_epi32 (sh.back[j], v));
+        return v;
+    }
+
+    ZARVEL_WIDEST float prefixMin16 (const float* src, const float* sfx, float* out, std::size_t n, float pm)
+    {
+        std::size_t k = 0;
+        if (n >= 16)
+        {
+            const Shifts16 sh;
+            const __m512i last = _mm512_set1_epi32 (15);
+            __m512 carry = _mm512_set1_ps (pm);
+            for (; k + 16 <= n; k += 16)
+            {
+                const __m512 v = scanMin16 (_mm512_loadu_ps (src + k), sh);
+                _mm512_storeu_ps (out + k, _mm512_min_ps (_mm512_loadu_ps (sfx + k), _mm512_min_ps (v, carry)));
+                carry = _mm512_min_ps (carry, _mm512_permutexvar_ps (last, v));
+            }
+            pm = _mm512_cvtss_f32 (carry);
+        }
+        return prefixMin (src + k, sfx + k, out + k, n - k, pm);
+    }
+
+    ZARVEL_WIDEST void suffixMin16 (const float* src, float* suf, std::size_t n, float run)
+    {
+        std::size_t k = n;
+        if (n >= 16)
+        {
+            const Shifts16 sh;
+            __m512 carry = _mm512_set1_ps (run);
+            for (; k >= 16; k -= 16)
+            {
+                const __m512 v = scanMinBackward16 (_mm512_loadu_ps (src + k - 16), sh);
+                _mm512_storeu_ps (suf + k - 16, _mm512_min_ps (v, carry));
+                carry = _mm512_min_ps (carry, _mm512_permutexvar_ps (_mm512_setzero_si512(), v));
+            }
+            run = _mm512_cvtss_f32 (carry);
+        }
+        suffixMin (src, suf, k, run);
+    }
+
+    ZARVEL_WIDEST std::uint32_t quantisedPrefix16 (const float* hold, float q, std::uint32_t* p, std::size_t n, std::uint32_t carry)
+    {
+        std::size_t k = 0;
+        if (n >= 16)
+        {
+            const Shifts16 sh;
+            const __m512i last = _mm512_set1_epi32 (15);
+            const __m512 qv = _mm512_set1_ps (q);
+            __m512i c = _mm512_set1_epi32 ((int) carry);
+            for (; k + 16 <= n; k += 16)
+            {
+                const __m512i v = scanAdd16 (_mm512_cvttps_epi32 (_mm512_mul_ps (_mm512_loadu_ps (hold + k), qv)), sh);
+                _mm512_storeu_si512 (p + k, _mm512_add_epi32 (v, c));
+                c = _mm512_add_epi32 (c, _mm512_permutexvar_epi32 (last, v));
+            }
+            carry = (std::uint32_t) _mm_cvtsi128_si32 (_mm512_castsi512_si128 (c));
+        }
+        return quantisedPrefix (hold + k, q, p + k, n - k, carry);
+    }
+
+    ZARVEL_WIDEST std::uint32_t stagePrefix16 (const std::uint32_t* p, const std::uint32_t* old, float c, std::int32_t qmax, std::uint32_t* out, std::size_t n, std::uint32_t carry)
+    {
+        std::size_t k = 0;
+        if (n >= 16)
+        {
+            const Shifts16 sh;
+            const __m512i last = _mm512_set1_epi32 (15);
+            const __m512 cv = _mm512_set1_ps (c);
+            const __m512i top = _mm512_set1_epi32 (qmax);
+            __m512i sum = _mm512_set1_epi32 ((int) carry);
+            for (; k + 16 <= n; k += 16)
+            {
+                const __m512i box = _mm512_sub_epi32 (_mm512_loadu_si512 (p + k), _mm512_loadu_si512 (old + k));
+                const __m512i y = min16 (_mm512_cvttps_epi32 (_mm512_mul_ps (_mm512_cvtepi32_ps (box), cv)), top);
+                const __m512i v = scanAdd16 (y, sh);
+                _mm512_storeu_si512 (out + k, _mm512_add_epi32 (v, sum));
+                sum = _mm512_add_epi32 (sum, _mm512_permutexvar_epi32 (last, v));
+            }
+            carry = (std::uint32_t) _mm_cvtsi128_si32 (_mm512_castsi512_si128 (sum));
+        }
+        return stagePrefix (p + k, old + k, c, qmax, out + k, n - k, carry);
+    }
+
+    ZARVEL_WIDEST inline __m512 boxValue16 (const std::uint32_t* p, const std::uint32_t* old, __m512 c)
+    {
+        return _mm512_mul_ps (_mm512_cvtepi32_ps (_mm512_sub_epi32 (_mm512_loadu_si512 (p), _mm512_loadu_si512 (old))), c);
+    }
+
+    ZARVEL_WIDEST void boxGain16 (const std::uint32_t* p, const std::uint32_t* old, float c, float* y, std::size_t n)
+    {
+        const __m512 cv = _mm512_set1_ps (c), one = _mm512_set1_ps (1.0f);
+        std::size_t k = 0;
+        for (; k + 16 <= n; k += 16)
+            _mm512_storeu_ps (y + k, _mm512_min_ps (boxValue16 (p + k, old + k, cv), one));
+        boxGain (p + k, old + k, c, y + k, n - k);
+    }
+
+    ZARVEL_WIDEST void boxes4Gain16 (const std::uint32_t* p, const std::uint32_t* const* old, const float* c, float* y, std::size_t n)
+    {
+        const __m512 c0 = _mm512_set1_ps (c[0]), c1 = _mm512_set1_ps (c[1]), c2 = _mm512_set1_ps (c[2]), c3 = _mm512_set1_ps (c[3]);
+        const __m512 one = _mm512_set1_ps (1.0f);
+        std::size_t k = 0;
+        for (; k + 16 <= n; k += 16)
+        {
+            __m512 v = boxValue16 (p + k, old[0] + k, c0);
+            v = _mm512_add_ps (v, boxValue16 (p + k, old[1] + k, c1));
+            v = _mm512_add_ps (v, boxValue16 (p + k, old[2] + k, c2));
+            v = _mm512_add_ps (v, boxValue16 (p + k, old[3] + k, c3));
+            _mm512_storeu_ps (y + k, _mm512_min_ps (v, one));
+        }
+        const std::uint32_t* rest[4] = { old[0] + k, old[1] + k, old[2] + k, old[3] + k };
+        boxes4Gain (p + k, rest, c, y + k, n - k);
+    }
+
+    template <int F>
+    ZARVEL_WIDEST void release16 (ReleaseState& s, const float* y, float* gain, std::size_t n)
+    {
+        const __m512 minGain = _mm512_set1_ps (kMinGain), one = _mm512_set1_ps (1.0f);
+        const __m512i steps = _mm512_setr_epi32 (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+        const __m512i shiftIn = lanesBack (1);
+        const std::uint32_t releaseEnd = s.holdAfter + s.releaseLen;
+        std::size_t i = 0;
+        while (i + 16 <= n)
+        {
+            const __m512 yv = _mm512_loadu_ps (y + i);
+            const __m512 prev = _mm512_mask_mov_ps (_mm512_permutexvar_ps (shiftIn, yv), 1, _mm512_set1_ps (s.prevEnv));
+            const __mmask16 falling = _mm512_cmp_ps_mask (yv, prev, _CMP_LE_OQ);
+
+            // Right after a new minimum the candidate is at least that minimum, so a curve that keeps
+            // falling (or stays flat) sets a new one at every sample.
+            if (s.counter == 0 && falling == 0xffff)
+            {
+                _mm512_storeu_ps (gain + i, _mm512_max_ps (yv, minGain));
+                s.level0 = s.prevEnv = y[i + 15];
+                i += 16;
+                continue;
+            }
+            // Recovered: the candidate is 1, so only a falling sample can start a new release.
+            if (s.counter >= releaseEnd && falling == 0)
+            {
+                _mm512_storeu_ps (gain + i, _mm512_max_ps (_mm512_min_ps (yv, one), minGain));
+                s.prevEnv = y[i + 15];
+                i += 16;
+                continue;
+            }
+
+            __m512i cs = _mm512_set1_epi32 ((int) s.counter);
+            if (s.counter < releaseEnd)
+                cs = min16 (_mm512_add_epi32 (cs, steps), _mm512_set1_epi32 ((int) releaseEnd));
+            const __m512i k = _mm512_sub_epi32 (cs, _mm512_set1_epi32 ((int) s.holdAfter));
+            const __m512 u = _mm512_mul_ps (_mm512_cvtepi32_ps (k), _mm512_set1_ps (s.invReleaseLen));
+            __m512 shape;
+            if constexpr (F == kLinear)
+                shape = u;
+            else if constexpr (F == kHermite)
+                shape = _mm512_mul_ps (_mm512_mul_ps (u, u), _mm512_sub_ps (_mm512_set1_ps (3.0f), _mm512_mul_ps (_mm512_set1_ps (2.0f), u)));
+            else
+            {
+                alignas (64) float uu[16], ss[16];
+                alignas (64) std::int32_t kk[16];
+                _mm512_store_ps (uu, u);
+                _mm512_store_si512 (kk, k);
+                for (int l = 0; l < 16; ++l)
+                    ss[l] = (kk[l] >= 0 && kk[l] < (std::int32_t) s.releaseLen) ? releaseShape<F> (uu[l]) : 0.0f;
+                shape = _mm512_load_ps (ss);
+            }
+            const __m512 lv = _mm512_set1_ps (s.level0);
+            __m512 cand = _mm512_add_ps (lv, _mm512_mul_ps (_mm512_sub_ps (one, lv), shape));
+            const __mmask16 held = _mm512_cmpgt_epi32_mask (_mm512_setzero_si512(), k);
+            const __mmask16 done = _mm512_cmpgt_epi32_mask (k, _mm512_set1_epi32 ((int) s.releaseLen - 1));
+            cand = _mm512_mask_mov_ps (cand, held, lv);
+            cand = _mm512_mask_mov_ps (cand, done, one);
+            const unsigned fresh = (unsigned) _mm512_mask_cmp_ps_mask (falling, yv, cand, _CMP_LE_OQ);
+            if (fresh == 0)
+            {
+                _mm512_storeu_ps (gain + i, _mm512_max_ps (_mm512_min_ps (yv, cand), minGain));
+                s.counter = (std::uint32_t) _mm_cvtsi128_si32 (_mm512_castsi512_si128 (_mm512_permutexvar_epi32 (_mm512_set1_epi32 (15), cs)));
+                s.prevEnv = y[i + 15];
+                i += 16;
+                continue;
+            }
+            // Up to and including the first sample that starts a new release, one at a time.
+            const std::size_t upTo = i + (std::size_t) __builtin_ctz (fresh);
+            for (; i <= upTo; ++i)
+                gain[i] = releaseStep<F> (s, y[i]);
+        }
+        release<F> (s, y + i, gain + i, n - i);
+    }
 } // namespace
 
-const Kernels* wideKernels()
+const Kernels* wideKernels (int level)
 {
-    static const Kernels k { requests, prefixMin, suffixMin, quantisedPrefix, stagePrefix, boxGain, boxes4Gain, { release<kHermite>, release<kExponential>, release<kLinear> } };
-    static const bool supported = []
+    static const Kernels k8 { requests, prefixMin, suffixMin, quantisedPrefix, stagePrefix, boxGain, boxes4Gain, { release<kHermite>, release<kExponential>, release<kLinear> } };
+    static const Kernels k16 { requests16, prefixMin16, suffixMin16, quantisedPrefix16, stagePrefix16, boxGain16, boxes4Gain16, { release16<kHermite>, release16<kExponential>, release16<kLinear> } };
+    static const int best = []
     {
         __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
+        return __builtin_cpu_supports ("avx512f") ? 2 : __builtin_cpu_supports ("avx2") ? 1 : 0;
     }();
-    return supported ? &k : nullptr;
+    level = std::min (level, best);
+    return level >= 2 ? &k16 : level == 1 ? &k8 : nullptr;
 }
 #else
-const Kernels* wideKernels() { return nullptr; }
+const Kernels* wideKernels (int) { return nullptr; }
 #endif
 } // namespace zdsp::limiter_detail

@@ -369,9 +369,9 @@ TEST (DspLimiter, PeakBetweenSideChainSamplesIsHeldToo)
         }
 }
 
-// The AVX2 inner loops and the portable ones give the same curve, bit for bit, for every mode and for
-// block sizes that leave every kind of remainder, through a settings change mid-stream.
-TEST (DspLimiter, WideAndPortableLoopsAgree)
+// Every set of vector inner loops this CPU runs gives the portable loops' curve, bit for bit, for every
+// mode and for block sizes that leave every kind of remainder, through a settings change mid-stream.
+TEST (DspLimiter, VectorAndPortableLoopsAgree)
 {
     for (double rate : { 48000.0, 192000.0 })
         for (int mode = 0; mode < 12; ++mode)
@@ -379,26 +379,29 @@ TEST (DspLimiter, WideAndPortableLoopsAgree)
             {
                 SCOPED_TRACE (testing::Message() << "rate " << rate << " mode " << mode << " " << name);
                 const auto& sc = hostileSignal (rate, name);
-                std::vector<float> curves[2];
-                for (int wide = 0; wide < 2; ++wide)
+                std::vector<float> curves[3];
+                for (int level = 0; level < 3; ++level)
                 {
                     Settings s;
                     s.rate = rate;
                     s.mode = mode;
                     s.threshold = 0.5f;
                     zdsp::Limiter lim;
-                    lim.set_wide_kernels (wide != 0);
+                    lim.set_kernel_level (level);
                     configure (lim, s);
-                    auto& g = curves[wide];
+                    auto& g = curves[level];
                     g.assign (sc.size(), -1.0f);
                     const std::size_t half = sc.size() / 2;
-                    for (std::size_t i = 0; i < half; i += 13)
-                        lim.process (g.data() + i, sc.data() + i, std::min<std::size_t> (13, half - i));
+                    for (std::size_t i = 0; i < half; i += 37)
+                        lim.process (g.data() + i, sc.data() + i, std::min<std::size_t> (37, half - i));
                     lim.set_threshold (0.3f, false);
                     lim.set_release (3.0f);
                     for (std::size_t i = half; i < sc.size(); i += 300)
                         lim.process (g.data() + i, sc.data() + i, std::min<std::size_t> (300, sc.size() - i));
+                    if (level > 0)
+                    {
+                        ASSERT_EQ (std::memcmp (curves[0].data(), g.data(), g.size() * sizeof (float)), 0) << "level " << level;
+                    }
                 }
-                ASSERT_EQ (std::memcmp (curves[0].data(), curves[1].data(), curves[0].size() * sizeof (float)), 0);
             }
 }
