@@ -38,6 +38,7 @@ void Limiter::init (float maxSampleRate, float maxLookahead_Ms)
     pRing0.assign (capacity, 0u);
     pRing1.assign (capacity, 0u);
     suffix.assign (maxLookahead + 2, floatOf (kInfBits));
+    releaseTable.assign (3 * maxLookahead + 32, 0.0f);
     chunkX.assign (kChunk + 2, 0.0f);
     for (auto* v : { &chunkHold, &chunkShape, &chunkTentative })
         v->assign (kChunk, 1.0f);
@@ -228,6 +229,23 @@ void Limiter::deriveShape()
     release.holdAfter = (std::uint32_t) hpost;
     release.releaseLen = (std::uint32_t) std::max<std::size_t> (1, lr);
     release.invReleaseLen = 1.0f / (float) release.releaseLen;
+
+    // The release shape by counter, as releaseCandidate computes it (0 while held), with room for a
+    // whole vector read past the end.
+    const std::uint32_t end = release.holdAfter + release.releaseLen;
+    for (std::uint32_t c = 0; c <= end + 16; ++c)
+    {
+        float v = 0.0f;
+        if (c >= end)
+            v = 1.0f;
+        else if (c >= release.holdAfter)
+        {
+            const float u = (float) (c - release.holdAfter) * release.invReleaseLen;
+            v = family == kLinear ? releaseShape<kLinear> (u) : family == kHermite ? releaseShape<kHermite> (u) : releaseShape<kExponential> (u);
+        }
+        releaseTable[c] = v;
+    }
+    release.shape = releaseTable.data();
 }
 
 void Limiter::resetHistory()

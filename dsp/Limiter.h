@@ -85,6 +85,7 @@ private:
     std::vector<float> xRing, reqRing;
     std::vector<std::uint32_t> pRing0, pRing1; // running sums of the box stages, wrapping
     std::vector<float> suffix; // requests are positive, so floats order like their bits
+    std::vector<float> releaseTable;
     std::size_t mask = 0;
     std::uint64_t pos = 0;
 

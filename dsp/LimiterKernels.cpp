@@ -70,10 +70,10 @@ namespace
     }
 
     template <int F>
-    void release (ReleaseState& s, const float* y, float* gain, std::size_t n)
+    void release (ReleaseState& s, const float* y, const float* req, float* gain, std::size_t n)
     {
         for (std::size_t k = 0; k < n; ++k)
-            gain[k] = releaseStep<F> (s, y[k]);
+            gain[k] = std::min (releaseStep<F> (s, y[k]), req[k]);
     }
 } // namespace
 

@@ -19,6 +19,7 @@ struct ReleaseState
     std::uint32_t counter = 0;
     std::uint32_t holdAfter = 0, releaseLen = 1;
     float invReleaseLen = 1.0f;
+    const float* shape = nullptr; // releaseShape by counter, 0 while held, 1 from the end on
 };
 
 enum Family
@@ -83,8 +84,8 @@ struct Kernels
     void (*boxGain) (const std::uint32_t* p, const std::uint32_t* old, float c, float* y, std::size_t n);
     // y[k] = min (1, sum over four boxes of (p[k] - old_i[k]) * c_i)
     void (*boxes4Gain) (const std::uint32_t* p, const std::uint32_t* const* old, const float* c, float* y, std::size_t n);
-    // gain[k] from the shaped curve y, one family each
-    void (*release[3]) (ReleaseState& s, const float* y, float* gain, std::size_t n);
+    // gain[k] from the shaped curve y, one family each, and at most the sample's own request req[k]
+    void (*release[3]) (ReleaseState& s, const float* y, const float* req, float* gain, std::size_t n);
 };
 
 const Kernels& portableKernels();

@@ -147,21 +147,14 @@ void Limiter::process (float* gain, const float* sideChain, std::size_t n)
         detect (sideChain, c);
         slide (pos, c, hold);
         shape (pos, hold, y, c);
-        kernels->release[family] (release, y, gain, c);
-
-        // The last clamp against each sample's own request makes the ceiling exact.
+        // The follower also clamps each gain to its sample's own request, which makes the ceiling exact.
         if (feedLag != 0)
             forRuns (
                 c, mask, [&] (std::size_t i, std::size_t run, std::size_t q)
-                {
-                    const float* const req = reqRing.data() + q;
-                    for (std::size_t j = 0; j < run; ++j)
-                        gain[i + j] = std::min (gain[i + j], req[j]);
-                },
+                { kernels->release[family] (release, y + i, reqRing.data() + q, gain + i, run); },
                 pos - nlk);
         else
-            for (std::size_t i = 0; i < c; ++i)
-                gain[i] = std::min (gain[i], chunkTentative[i]);
+            kernels->release[family] (release, y, chunkTentative.data(), gain, c);
 
         pos += c;
         gain += c;

@@ -196,7 +196,7 @@ namespace
     }
 
     template <int F>
-    ZARVEL_WIDE void release (ReleaseState& s, const float* y, float* gain, std::size_t n)
+    ZARVEL_WIDE void release (ReleaseState& s, const float* y, const float* req, float* gain, std::size_t n)
     {
         const __m256 minGain = _mm256_set1_ps (kMinGain), one = _mm256_set1_ps (1.0f);
         const __m256i steps = _mm256_setr_epi32 (1, 2, 3, 4, 5, 6, 7, 8);
@@ -213,7 +213,7 @@ namespace
             // falling (or stays flat) sets a new one at every sample.
             if (s.counter == 0 && _mm256_movemask_ps (falling) == 0xff)
             {
-                _mm256_storeu_ps (gain + i, _mm256_max_ps (yv, minGain));
+                _mm256_storeu_ps (gain + i, _mm256_min_ps (_mm256_max_ps (yv, minGain), _mm256_loadu_ps (req + i)));
                 s.level0 = s.prevEnv = y[i + 7];
                 i += 8;
                 continue;
@@ -222,7 +222,7 @@ namespace
             // Recovered: the candidate is 1, so only a falling sample can start a new release.
             if (s.counter >= releaseEnd && _mm256_movemask_ps (falling) == 0)
             {
-                _mm256_storeu_ps (gain + i, _mm256_max_ps (_mm256_min_ps (yv, one), minGain));
+                _mm256_storeu_ps (gain + i, _mm256_min_ps (_mm256_max_ps (_mm256_min_ps (yv, one), minGain), _mm256_loadu_ps (req + i)));
                 s.prevEnv = y[i + 7];
                 i += 8;
                 continue;
@@ -258,7 +258,7 @@ namespace
             const int fresh = _mm256_movemask_ps (_mm256_and_ps (_mm256_cmp_ps (yv, cand, _CMP_LE_OQ), falling));
             if (fresh == 0)
             {
-                _mm256_storeu_ps (gain + i, _mm256_max_ps (_mm256_min_ps (yv, cand), minGain));
+                _mm256_storeu_ps (gain + i, _mm256_min_ps (_mm256_max_ps (_mm256_min_ps (yv, cand), minGain), _mm256_loadu_ps (req + i)));
                 s.counter = (std::uint32_t) _mm256_cvtsi256_si32 (lastLane (cs));
                 s.prevEnv = y[i + 7];
                 i += 8;
@@ -267,10 +267,10 @@ namespace
             // Up to and including the first sample that starts a new release, one at a time.
             const std::size_t upTo = i + (std::size_t) __builtin_ctz ((unsigned) fresh);
             for (; i <= upTo; ++i)
-                gain[i] = releaseStep<F> (s, y[i]);
+                gain[i] = std::min (releaseStep<F> (s, y[i]), req[i]);
         }
         for (; i < n; ++i)
-            gain[i] = releaseStep<F> (s, y[i]);
+            gain[i] = std::min (releaseStep<F> (s, y[i]), req[i]);
     }
     ZARVEL_WIDEST void requests16 (const float* xs, float* req, std::size_t n, float thr)
     {
@@ -467,7 +467,7 @@ namespace
     }
 
     template <int F>
-    ZARVEL_WIDEST void release16 (ReleaseState& s, const float* y, float* gain, std::size_t n)
+    ZARVEL_WIDEST void release16 (ReleaseState& s, const float* y, const float* req, float* gain, std::size_t n)
     {
         const __m512 minGain = _mm512_set1_ps (kMinGain), one = _mm512_set1_ps (1.0f);
         const __m512i steps = _mm512_setr_epi32 (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
@@ -484,7 +484,7 @@ namespace
             // falling (or stays flat) sets a new one at every sample.
             if (s.counter == 0 && falling == 0xffff)
             {
-                _mm512_storeu_ps (gain + i, _mm512_max_ps (yv, minGain));
+                _mm512_storeu_ps (gain + i, _mm512_min_ps (_mm512_max_ps (yv, minGain), _mm512_loadu_ps (req + i)));
                 s.level0 = s.prevEnv = y[i + 15];
                 i += 16;
                 continue;
@@ -492,53 +492,40 @@ namespace
             // Recovered: the candidate is 1, so only a falling sample can start a new release.
             if (s.counter >= releaseEnd && falling == 0)
             {
-                _mm512_storeu_ps (gain + i, _mm512_max_ps (_mm512_min_ps (yv, one), minGain));
+                _mm512_storeu_ps (gain + i, _mm512_min_ps (_mm512_max_ps (_mm512_min_ps (yv, one), minGain), _mm512_loadu_ps (req + i)));
                 s.prevEnv = y[i + 15];
                 i += 16;
                 continue;
             }
 
-            __m512i cs = _mm512_set1_epi32 ((int) s.counter);
-            if (s.counter < releaseEnd)
-                cs = min16 (_mm512_add_epi32 (cs, steps), _mm512_set1_epi32 ((int) releaseEnd));
-            const __m512i k = _mm512_sub_epi32 (cs, _mm512_set1_epi32 ((int) s.holdAfter));
-            const __m512 u = _mm512_mul_ps (_mm512_cvtepi32_ps (k), _mm512_set1_ps (s.invReleaseLen));
-            __m512 shape;
-            if constexpr (F == kLinear)
-                shape = u;
-            else if constexpr (F == kHermite)
-                shape = _mm512_mul_ps (_mm512_mul_ps (u, u), _mm512_sub_ps (_mm512_set1_ps (3.0f), _mm512_mul_ps (_mm512_set1_ps (2.0f), u)));
-            else
-            {
-                alignas (64) float uu[16], ss[16];
-                alignas (64) std::int32_t kk[16];
-                _mm512_store_ps (uu, u);
-                _mm512_store_si512 (kk, k);
-                for (int l = 0; l < 16; ++l)
-                    ss[l] = (kk[l] >= 0 && kk[l] < (std::int32_t) s.releaseLen) ? releaseShape<F> (uu[l]) : 0.0f;
-                shape = _mm512_load_ps (ss);
-            }
+            // The candidates of the next sixteen counters, from the shape table.
+            const std::uint32_t base = std::min (s.counter, releaseEnd);
             const __m512 lv = _mm512_set1_ps (s.level0);
-            __m512 cand = _mm512_add_ps (lv, _mm512_mul_ps (_mm512_sub_ps (one, lv), shape));
-            const __mmask16 held = _mm512_cmpgt_epi32_mask (_mm512_setzero_si512(), k);
-            const __mmask16 done = _mm512_cmpgt_epi32_mask (k, _mm512_set1_epi32 ((int) s.releaseLen - 1));
-            cand = _mm512_mask_mov_ps (cand, held, lv);
-            cand = _mm512_mask_mov_ps (cand, done, one);
+            __m512 cand = _mm512_add_ps (lv, _mm512_mul_ps (_mm512_sub_ps (one, lv), _mm512_loadu_ps (s.shape + base + 1)));
+            const __m512i cs = min16 (_mm512_add_epi32 (_mm512_set1_epi32 ((int) base), steps), _mm512_set1_epi32 ((int) releaseEnd));
+            cand = _mm512_mask_mov_ps (cand, _mm512_cmpeq_epi32_mask (cs, _mm512_set1_epi32 ((int) releaseEnd)), one);
             const unsigned fresh = (unsigned) _mm512_mask_cmp_ps_mask (falling, yv, cand, _CMP_LE_OQ);
             if (fresh == 0)
             {
-                _mm512_storeu_ps (gain + i, _mm512_max_ps (_mm512_min_ps (yv, cand), minGain));
-                s.counter = (std::uint32_t) _mm_cvtsi128_si32 (_mm512_castsi512_si128 (_mm512_permutexvar_epi32 (_mm512_set1_epi32 (15), cs)));
+                _mm512_storeu_ps (gain + i, _mm512_min_ps (_mm512_max_ps (_mm512_min_ps (yv, cand), minGain), _mm512_loadu_ps (req + i)));
+                s.counter = s.counter < releaseEnd ? std::min (s.counter + 16, releaseEnd) : s.counter;
                 s.prevEnv = y[i + 15];
                 i += 16;
                 continue;
             }
-            // Up to and including the first sample that starts a new release, one at a time.
-            const std::size_t upTo = i + (std::size_t) __builtin_ctz (fresh);
-            for (; i <= upTo; ++i)
-                gain[i] = releaseStep<F> (s, y[i]);
+            // The samples before the first one that starts a new release are right as they are.
+            const unsigned before = (unsigned) __builtin_ctz (fresh);
+            _mm512_mask_storeu_ps (gain + i, (__mmask16) ((1u << before) - 1u), _mm512_min_ps (_mm512_max_ps (_mm512_min_ps (yv, cand), minGain), _mm512_maskz_loadu_ps ((__mmask16) ((1u << before) - 1u), req + i)));
+            if (before > 0)
+            {
+                s.counter = s.counter < releaseEnd ? std::min (s.counter + before, releaseEnd) : s.counter;
+                s.prevEnv = y[i + before - 1];
+                i += before;
+            }
+            gain[i] = std::min (releaseStep<F> (s, y[i]), req[i]);
+            ++i;
         }
-        release<F> (s, y + i, gain + i, n - i);
+        release<F> (s, y + i, req + i, gain + i, n - i);
     }
 } // namespace
 
