@@ -43,7 +43,7 @@ namespace
     }
 
     // out[j] = sum over k of c[k] * (x[j + k + 1] + x[j - k]), x pointing at the sample just before
-    // the half-way point of output j. Sixteen outputs stay in registers across all taps; every output
+    // the half-way point of output j. 32 outputs stay in registers across all taps; every output
     // sums its taps in the same order, however the input was split, and without fused multiply-adds,
     // so the wider clone computes exactly what the SSE2 one does.
     typedef float Float8 __attribute__ ((vector_size (32)));
@@ -51,25 +51,34 @@ namespace
     template <int half>
     inline __attribute__ ((always_inline)) void oddPhaseKernel (float* out, const float* x, const float* c, std::size_t n)
     {
+        // Each output's sum is one chain of dependent adds: four blocks of eight keep four chains going.
         std::size_t j = 0;
-        for (; j + 16 <= n; j += 16)
+        for (; j + 32 <= n; j += 32)
         {
-            Float8 lo {}, hi {};
+            Float8 s0 {}, s1 {}, s2 {}, s3 {};
             for (int k = 0; k < half; ++k)
             {
                 const float ck = c[k];
                 const float* a = x + j + k + 1;
                 const float* b = x - k + j;
-                Float8 a0, a1, b0, b1;
+                Float8 a0, a1, a2, a3, b0, b1, b2, b3;
                 std::memcpy (&a0, a, sizeof a0);
                 std::memcpy (&a1, a + 8, sizeof a1);
+                std::memcpy (&a2, a + 16, sizeof a2);
+                std::memcpy (&a3, a + 24, sizeof a3);
                 std::memcpy (&b0, b, sizeof b0);
                 std::memcpy (&b1, b + 8, sizeof b1);
-                lo += ck * (a0 + b0);
-                hi += ck * (a1 + b1);
+                std::memcpy (&b2, b + 16, sizeof b2);
+                std::memcpy (&b3, b + 24, sizeof b3);
+                s0 += ck * (a0 + b0);
+                s1 += ck * (a1 + b1);
+                s2 += ck * (a2 + b2);
+                s3 += ck * (a3 + b3);
             }
-            std::memcpy (out + j, &lo, sizeof lo);
-            std::memcpy (out + j + 8, &hi, sizeof hi);
+            std::memcpy (out + j, &s0, sizeof s0);
+            std::memcpy (out + j + 8, &s1, sizeof s1);
+            std::memcpy (out + j + 16, &s2, sizeof s2);
+            std::memcpy (out + j + 24, &s3, sizeof s3);
         }
         for (; j < n; ++j)
         {
