@@ -305,21 +305,21 @@ namespace
     // 32-bit lanes read an undefined register, so these compare and move instead.)
     ZARVEL_WIDEST inline __m512i min16 (__m512i a, __m512i b) { return _mm512_mask_mov_epi32 (a, _mm512_cmpgt_epi32_mask (a, b), b); }
 
-    ZARVEL_WIDEST inline __m512i lanesBack (int k) // lane i reads lane max (i - k, 0)
+    // Permute indices: kBack[j] has lane i read lane max (i - 2^j, 0), kAhead[j] lane min (i + 2^j, 15).
+    struct alignas (64) LaneTable
     {
-        alignas (64) std::int32_t idx[16];
-        for (int i = 0; i < 16; ++i)
-            idx[i] = std::max (i - k, 0);
-        return _mm512_load_si512 (idx);
-    }
-
-    ZARVEL_WIDEST inline __m512i lanesAhead (int k) // lane i reads lane min (i + k, 15)
-    {
-        alignas (64) std::int32_t idx[16];
-        for (int i = 0; i < 16; ++i)
-            idx[i] = std::min (i + k, 15);
-        return _mm512_load_si512 (idx);
-    }
+        std::int32_t back[4][16], ahead[4][16];
+        constexpr LaneTable() : back(), ahead()
+        {
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 16; ++i)
+                {
+                    back[j][i] = i - (1 << j) < 0 ? 0 : i - (1 << j);
+                    ahead[j][i] = i + (1 << j) > 15 ? 15 : i + (1 << j);
+                }
+        }
+    };
+    constexpr LaneTable kLanes;
 
     struct Shifts16
     {
@@ -328,8 +328,8 @@ namespace
         {
             for (int j = 0; j < 4; ++j)
             {
-                back[j] = lanesBack (1 << j);
-                ahead[j] = lanesAhead (1 << j);
+                back[j] = _mm512_load_si512 (kLanes.back[j]);
+                ahead[j] = _mm512_load_si512 (kLanes.ahead[j]);
             }
         }
     };
@@ -471,7 +471,7 @@ namespace
     {
         const __m512 minGain = _mm512_set1_ps (kMinGain), one = _mm512_set1_ps (1.0f);
         const __m512i steps = _mm512_setr_epi32 (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
-        const __m512i shiftIn = lanesBack (1);
+        const __m512i shiftIn = _mm512_load_si512 (kLanes.back[0]);
         const std::uint32_t releaseEnd = s.holdAfter + s.releaseLen;
         std::size_t i = 0;
         while (i + 16 <= n)
