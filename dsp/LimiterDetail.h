@@ -42,30 +42,23 @@ inline float requiredGain (float a, float thr)
     return std::max (g, kMinGain);
 }
 
-// The request of one side-chain sample `centre` whose neighbours are known. A local extremum whose
-// parabola (through it and its neighbours) rises clearly above it asks for the parabola's peak: a peak
-// between samples, which even a 4x upsampled signal does not show. One division per sample: the peak's
-// ratio num / den is divided into the threshold directly. Non-finite samples ask for the deepest
-// reduction. Scalar and vector code compute exactly this, lane by lane.
+// The request of one side-chain sample `centre` whose neighbours are known. A peak can fall between
+// samples, where even a 4x upsampled signal does not show it. At a local extremum the parabola through
+// the three samples peaks at most |before - after| / 8 above the centre (its vertex lies within half a
+// sample), so the extremum asks for that bound: never below the parabola's peak, equal to it for a
+// symmetric one, and no division to find it. Non-finite samples ask for the deepest reduction.
+// Scalar and vector code compute exactly this, lane by lane.
 inline float sampleRequest (float before, float centre, float after, float thr)
 {
     const float a0 = std::fabs (centre);
     const float a = a0 <= FLT_MAX ? a0 : FLT_MAX;
-    const float curvature = before - 2.0f * centre + after;
-    const float d = before - after;
-    const float k8 = 8.0f * curvature;
-    const float num = std::fabs (centre * k8 - d * d);
-    const float den = std::fabs (k8);
-    const float top = thr * den;
-    const bool raised = (centre - before) * (centre - after) > 0.0f && num > (a * den) * 1.000001f
-                        && num <= FLT_MAX && top <= FLT_MAX;
-    const bool over = raised ? num > top : a > thr;
-    float g = (raised ? top : thr) / (raised ? num : a);
-    // One step down where rounding went up against the sample itself, two more where the peak is an
-    // estimate that others may compute another way.
-    const std::uint32_t down = (a * g > thr ? 1u : 0u) + (raised ? 2u : 0u);
+    const bool extremum = (centre - before) * (centre - after) > 0.0f;
+    const float raised = std::min (a + std::fabs (before - after) * 0.125f, FLT_MAX); // NaN stays NaN
+    const float level = extremum && raised <= FLT_MAX ? raised : a;
+    float g = thr / level;
+    const std::uint32_t down = level * g > thr ? 1u : 0u;
     g = std::max (floatOf (bitsOf (std::max (g, kMinGain)) - down), kMinGain); // never below zero bits
-    return over ? g : 1.0f;
+    return level > thr ? g : 1.0f;
 }
 
 // The request of the newest sample, whose right neighbour has not arrived: its own level only.

@@ -61,29 +61,19 @@ namespace
     ZARVEL_WIDE void requests (const float* xs, float* req, std::size_t n, float thr)
     {
         const __m256 t = _mm256_set1_ps (thr), largest = _mm256_set1_ps (FLT_MAX), one = _mm256_set1_ps (1.0f);
-        const __m256 two = _mm256_set1_ps (2.0f), eight = _mm256_set1_ps (8.0f), margin = _mm256_set1_ps (1.000001f);
-        const __m256 minGain = _mm256_set1_ps (kMinGain), zero = _mm256_setzero_ps();
+        const __m256 eighth = _mm256_set1_ps (0.125f), minGain = _mm256_set1_ps (kMinGain), zero = _mm256_setzero_ps();
         std::size_t k = 0;
         for (; k + 8 <= n; k += 8)
         {
             const __m256 before = _mm256_loadu_ps (xs + k), centre = _mm256_loadu_ps (xs + k + 1), after = _mm256_loadu_ps (xs + k + 2);
-            const __m256 a0 = fabs8 (centre);
-            const __m256 a = _mm256_min_ps (a0, largest); // NaN and infinity give the largest
-            const __m256 curvature = _mm256_add_ps (_mm256_sub_ps (before, _mm256_mul_ps (two, centre)), after);
-            const __m256 d = _mm256_sub_ps (before, after);
-            const __m256 k8 = _mm256_mul_ps (eight, curvature);
-            const __m256 num = fabs8 (_mm256_sub_ps (_mm256_mul_ps (centre, k8), _mm256_mul_ps (d, d)));
-            const __m256 den = fabs8 (k8);
-            const __m256 top = _mm256_mul_ps (t, den);
+            const __m256 a = _mm256_min_ps (fabs8 (centre), largest); // NaN and infinity give the largest
             const __m256 extremum = _mm256_cmp_ps (_mm256_mul_ps (_mm256_sub_ps (centre, before), _mm256_sub_ps (centre, after)), zero, _CMP_GT_OQ);
-            __m256 raised = _mm256_and_ps (extremum, _mm256_cmp_ps (num, _mm256_mul_ps (_mm256_mul_ps (a, den), margin), _CMP_GT_OQ));
-            raised = _mm256_and_ps (raised, _mm256_cmp_ps (_mm256_max_ps (num, top), largest, _CMP_LE_OQ));
-            const __m256 over = select8 (raised, _mm256_cmp_ps (num, top, _CMP_GT_OQ), _mm256_cmp_ps (a, t, _CMP_GT_OQ));
-            __m256 g = _mm256_div_ps (select8 (raised, top, t), select8 (raised, num, a));
-            const __m256i roundedUp = _mm256_castps_si256 (_mm256_cmp_ps (_mm256_mul_ps (a, g), t, _CMP_GT_OQ));
-            const __m256i down = _mm256_sub_epi32 (_mm256_and_si256 (_mm256_castps_si256 (raised), _mm256_set1_epi32 (2)), roundedUp);
-            g = _mm256_max_ps (_mm256_castsi256_ps (_mm256_sub_epi32 (_mm256_castps_si256 (_mm256_max_ps (g, minGain)), down)), minGain);
-            _mm256_storeu_ps (req + k, select8 (over, g, one));
+            const __m256 raised = _mm256_min_ps (largest, _mm256_add_ps (a, _mm256_mul_ps (fabs8 (_mm256_sub_ps (before, after)), eighth)));
+            const __m256 level = select8 (_mm256_and_ps (extremum, _mm256_cmp_ps (raised, largest, _CMP_LE_OQ)), raised, a);
+            __m256 g = _mm256_div_ps (t, level);
+            const __m256i roundedUp = _mm256_castps_si256 (_mm256_cmp_ps (_mm256_mul_ps (level, g), t, _CMP_GT_OQ));
+            g = _mm256_max_ps (_mm256_castsi256_ps (_mm256_add_epi32 (_mm256_castps_si256 (_mm256_max_ps (g, minGain)), roundedUp)), minGain);
+            _mm256_storeu_ps (req + k, select8 (_mm256_cmp_ps (level, t, _CMP_GT_OQ), g, one));
         }
         portable().requests (xs + k, req + k, n - k, thr);
     }
@@ -275,32 +265,27 @@ namespace
     ZARVEL_WIDEST void requests16 (const float* xs, float* req, std::size_t n, float thr)
     {
         const __m512 t = _mm512_set1_ps (thr), largest = _mm512_set1_ps (FLT_MAX), one = _mm512_set1_ps (1.0f);
-        const __m512 two = _mm512_set1_ps (2.0f), eight = _mm512_set1_ps (8.0f), margin = _mm512_set1_ps (1.000001f);
-        const __m512 minGain = _mm512_set1_ps (kMinGain), zero = _mm512_setzero_ps();
-        const __m512i twoSteps = _mm512_set1_epi32 (2), oneStep = _mm512_set1_epi32 (1);
+        const __m512 eighth = _mm512_set1_ps (0.125f), minGain = _mm512_set1_ps (kMinGain), zero = _mm512_setzero_ps();
+        const __m512i oneStep = _mm512_set1_epi32 (1);
         std::size_t k = 0;
         for (; k + 16 <= n; k += 16)
         {
             const __m512 before = _mm512_loadu_ps (xs + k), centre = _mm512_loadu_ps (xs + k + 1), after = _mm512_loadu_ps (xs + k + 2);
             const __m512 a = _mm512_min_ps (_mm512_abs_ps (centre), largest); // NaN and infinity give the largest
-            const __m512 curvature = _mm512_add_ps (_mm512_sub_ps (before, _mm512_mul_ps (two, centre)), after);
-            const __m512 d = _mm512_sub_ps (before, after);
-            const __m512 k8 = _mm512_mul_ps (eight, curvature);
-            const __m512 num = _mm512_abs_ps (_mm512_sub_ps (_mm512_mul_ps (centre, k8), _mm512_mul_ps (d, d)));
-            const __m512 den = _mm512_abs_ps (k8);
-            const __m512 top = _mm512_mul_ps (t, den);
-            __mmask16 raised = _mm512_cmp_ps_mask (_mm512_mul_ps (_mm512_sub_ps (centre, before), _mm512_sub_ps (centre, after)), zero, _CMP_GT_OQ);
-            raised = _mm512_mask_cmp_ps_mask (raised, num, _mm512_mul_ps (_mm512_mul_ps (a, den), margin), _CMP_GT_OQ);
-            raised = _mm512_mask_cmp_ps_mask (raised, _mm512_max_ps (num, top), largest, _CMP_LE_OQ);
-            const __mmask16 over = (__mmask16) ((_mm512_cmp_ps_mask (num, top, _CMP_GT_OQ) & raised) | (_mm512_cmp_ps_mask (a, t, _CMP_GT_OQ) & ~raised));
-            __m512 g = _mm512_div_ps (_mm512_mask_blend_ps (raised, t, top), _mm512_mask_blend_ps (raised, a, num));
-            const __mmask16 roundedUp = _mm512_cmp_ps_mask (_mm512_mul_ps (a, g), t, _CMP_GT_OQ);
-            const __m512i down = _mm512_mask_add_epi32 (_mm512_maskz_mov_epi32 (raised, twoSteps), roundedUp, _mm512_maskz_mov_epi32 (raised, twoSteps), oneStep);
-            g = _mm512_max_ps (_mm512_castsi512_ps (_mm512_sub_epi32 (_mm512_castps_si512 (_mm512_max_ps (g, minGain)), down)), minGain);
-            _mm512_storeu_ps (req + k, _mm512_mask_blend_ps (over, one, g));
+            __mmask16 raise = _mm512_cmp_ps_mask (_mm512_mul_ps (_mm512_sub_ps (centre, before), _mm512_sub_ps (centre, after)), zero, _CMP_GT_OQ);
+            const __m512 raised = _mm512_min_ps (largest, _mm512_add_ps (a, _mm512_mul_ps (_mm512_abs_ps (_mm512_sub_ps (before, after)), eighth)));
+            raise = _mm512_mask_cmp_ps_mask (raise, raised, largest, _CMP_LE_OQ);
+            const __m512 level = _mm512_mask_blend_ps (raise, a, raised);
+            __m512 g = _mm512_div_ps (t, level);
+            const __mmask16 roundedUp = _mm512_cmp_ps_mask (_mm512_mul_ps (level, g), t, _CMP_GT_OQ);
+            g = _mm512_max_ps (g, minGain);
+            g = _mm512_castsi512_ps (_mm512_mask_sub_epi32 (_mm512_castps_si512 (g), roundedUp, _mm512_castps_si512 (g), oneStep));
+            g = _mm512_max_ps (g, minGain);
+            _mm512_storeu_ps (req + k, _mm512_mask_blend_ps (_mm512_cmp_ps_mask (level, t, _CMP_GT_OQ), one, g));
         }
         requests (xs + k, req + k, n - k, thr);
     }
+
     // Sixteen lanes: shifts across the whole register are one permute each. (GCC 12's min and max of
     // 32-bit lanes read an undefined register, so these compare and move instead.)
     ZARVEL_WIDEST inline __m512i min16 (__m512i a, __m512i b) { return _mm512_mask_mov_epi32 (a, _mm512_cmpgt_epi32_mask (a, b), b); }
