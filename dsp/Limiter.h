@@ -97,7 +97,7 @@ private:
     float previous[2] = { 0.0f, 0.0f }; // the last two side-chain samples, signed, for the peak between them
 
     // per-chunk scratch, allocated once in init()
-    static constexpr std::size_t kChunk = 256;
+    static constexpr std::size_t kChunk = 512;
     std::vector<float> chunkX, chunkHold, chunkShape, chunkTentative;
 };
 } // namespace zdsp
