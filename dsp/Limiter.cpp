@@ -43,6 +43,7 @@ void Limiter::init (float maxSampleRate, float maxLookahead_Ms)
     for (auto* v : { &chunkHold, &chunkShape, &chunkTentative })
         v->assign (kChunk, 1.0f);
     set_kernel_level (kernelLevel);
+    (void) expShape(); // built here, not on the audio thread when a mode first asks for it
 
     sampleRate = (std::size_t) initRate;
     lookaheadMs = std::min (5.0f, maxLookaheadMs);
