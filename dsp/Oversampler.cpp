@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
 
 namespace zdsp
 {
@@ -86,6 +89,25 @@ namespace
         }
     }
 
+    // dst[2j] = even[j], dst[2j + 1] = odd[j]
+    void interleave (float* dst, const float* even, const float* odd, std::size_t n)
+    {
+        std::size_t j = 0;
+#if defined(__SSE2__)
+        for (; j + 4 <= n; j += 4)
+        {
+            const __m128 e = _mm_loadu_ps (even + j), o = _mm_loadu_ps (odd + j);
+            _mm_storeu_ps (dst + 2 * j, _mm_unpacklo_ps (e, o));
+            _mm_storeu_ps (dst + 2 * j + 4, _mm_unpackhi_ps (e, o));
+        }
+#endif
+        for (; j < n; ++j)
+        {
+            dst[2 * j] = even[j];
+            dst[2 * j + 1] = odd[j];
+        }
+    }
+
 // The clone's resolver runs while the program is being loaded, before ThreadSanitizer's runtime is
 // up, and crashes an instrumented build; those builds take the baseline code.
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(__SANITIZE_THREAD__)
@@ -103,28 +125,6 @@ namespace
     {
         oddPhaseKernel<Oversampler::kHalf2> (out, x, c, n);
     }
-    // dst[2j] = even[j], dst[2j + 1] = odd[j]
-    ZARVEL_WIDE_CLONES void interleave (float* dst, const float* even, const float* odd, std::size_t n)
-    {
-        typedef int Int8 __attribute__ ((vector_size (32)));
-        const Int8 first { 0, 8, 1, 9, 2, 10, 3, 11 }, second { 4, 12, 5, 13, 6, 14, 7, 15 };
-        std::size_t j = 0;
-        for (; j + 8 <= n; j += 8)
-        {
-            Float8 e, o;
-            std::memcpy (&e, even + j, sizeof e);
-            std::memcpy (&o, odd + j, sizeof o);
-            const Float8 lo = __builtin_shuffle (e, o, first), hi = __builtin_shuffle (e, o, second);
-            std::memcpy (dst + 2 * j, &lo, sizeof lo);
-            std::memcpy (dst + 2 * j + 8, &hi, sizeof hi);
-        }
-        for (; j < n; ++j)
-        {
-            dst[2 * j] = even[j];
-            dst[2 * j + 1] = odd[j];
-        }
-    }
-
 } // namespace
 
 void Oversampler::init()
