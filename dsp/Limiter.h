@@ -6,8 +6,37 @@
 
 #include "dsp/LimiterKernels.h"
 
+#include <cstdlib>
+#include <new>
+
 namespace zdsp
 {
+// Cache-line aligned storage: a vector load at a multiple of 16 samples then never splits a line.
+template <typename T>
+struct LineAligned
+{
+    using value_type = T;
+    LineAligned() = default;
+    template <typename U>
+    LineAligned (const LineAligned<U>&)
+    {
+    }
+    T* allocate (std::size_t n)
+    {
+        const std::size_t bytes = (n * sizeof (T) + 63) / 64 * 64;
+        if (void* p = std::aligned_alloc (64, bytes))
+            return static_cast<T*> (p);
+        throw std::bad_alloc();
+    }
+    void deallocate (T* p, std::size_t) { std::free (p); }
+    template <typename U>
+    bool operator== (const LineAligned<U>&) const { return true; }
+    template <typename U>
+    bool operator!= (const LineAligned<U>&) const { return false; }
+};
+template <typename T>
+using LineVector = std::vector<T, LineAligned<T>>;
+
 /** Look-ahead brick-wall limiter for one channel.
 
     process() turns a side chain into a gain curve: the gain written at position t belongs to
@@ -82,10 +111,10 @@ private:
     int kernelLevel = 2;
 
     // history, indexed by absolute sample position & mask
-    std::vector<float> xRing, reqRing;
-    std::vector<std::uint32_t> pRing0, pRing1; // running sums of the box stages, wrapping
-    std::vector<float> suffix; // requests are positive, so floats order like their bits
-    std::vector<float> releaseTable;
+    LineVector<float> xRing, reqRing;
+    LineVector<std::uint32_t> pRing0, pRing1; // running sums of the box stages, wrapping
+    LineVector<float> suffix; // requests are positive, so floats order like their bits
+    LineVector<float> releaseTable;
     std::size_t mask = 0;
     std::uint64_t pos = 0;
 
@@ -98,6 +127,6 @@ private:
 
     // per-chunk scratch, allocated once in init()
     static constexpr std::size_t kChunk = 512;
-    std::vector<float> chunkX, chunkHold, chunkShape, chunkTentative;
+    LineVector<float> chunkX, chunkHold, chunkShape, chunkTentative;
 };
 } // namespace zdsp

@@ -8,8 +8,8 @@ using namespace limiter_detail;
 
 namespace
 {
-    template <typename T>
-    void toRing (const T* src, std::vector<T>& ring, std::size_t m, std::uint64_t first, std::size_t n)
+    template <typename T, typename V>
+    void toRing (const T* src, V& ring, std::size_t m, std::uint64_t first, std::size_t n)
     {
         for (std::size_t i = 0; i < n;)
         {
