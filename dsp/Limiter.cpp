@@ -274,9 +274,9 @@ void Limiter::rebuild()
     for (std::size_t k = back; k > 1; --k)
     {
         const std::uint64_t p = pos - k; // wraps below zero like every other position
-        reqRing[(std::size_t) p & mask] = sampleRequest (xRing[(std::size_t) (p - 1) & mask], xRing[(std::size_t) p & mask], xRing[(std::size_t) (p + 1) & mask], threshold);
+        reqRing[reqAt (p)] = sampleRequest (xRing[(std::size_t) (p - 1) & mask], xRing[(std::size_t) p & mask], xRing[(std::size_t) (p + 1) & mask], threshold);
     }
-    reqRing[(std::size_t) (pos - 1) & mask] = plainRequest (xRing[(std::size_t) (pos - 1) & mask], threshold);
+    reqRing[reqAt (pos - 1)] = plainRequest (xRing[(std::size_t) (pos - 1) & mask], threshold);
 
     // The box stages restart from a history of full gain: their running sums step by one quantum.
     const std::uint64_t first = pos - support;

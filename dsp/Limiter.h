@@ -112,6 +112,8 @@ private:
 
     // history, indexed by absolute sample position & mask
     LineVector<float> xRing, reqRing;
+    // Request p lives at index p + 1, so the requests a call writes (from pos - 1 on) start on a line.
+    std::size_t reqAt (std::uint64_t p) const { return (std::size_t) (p + 1) & mask; }
     LineVector<std::uint32_t> pRing0, pRing1; // running sums of the box stages, wrapping
     LineVector<float> suffix; // requests are positive, so floats order like their bits
     LineVector<float> releaseTable;

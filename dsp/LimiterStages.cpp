@@ -39,7 +39,7 @@ void Limiter::computeSuffix (std::uint64_t lastFed)
 {
     // The segment may wrap around the ring: the later piece first, then the earlier one.
     const std::size_t w = window;
-    const std::size_t q = (std::size_t) (lastFed - (w - 1)) & mask;
+    const std::size_t q = reqAt (lastFed - (w - 1));
     const std::size_t first = std::min (w, mask + 1 - q);
     float* const suf = suffix.data();
     float run = floatOf (kInfBits);
@@ -64,8 +64,8 @@ void Limiter::detect (const float* sideChain, std::size_t n)
     if (feedLag == 0) // no lookahead: the hold reads each request at once, before it can be asked again
         for (std::size_t j = 0; j < n; ++j)
             chunkTentative[j] = plainRequest (xs[j + 2], thr);
-    forRuns (n, mask, [&] (std::size_t i, std::size_t run, std::size_t q) { kernels->requests (xs + i, reqRing.data() + q, run, thr); }, pos - 1);
-    reqRing[(std::size_t) (pos - 1 + n) & mask] = plainRequest (xs[n + 1], thr);
+    forRuns (n, mask, [&] (std::size_t i, std::size_t run, std::size_t q) { kernels->requests (xs + i, reqRing.data() + q, run, thr); }, pos);
+    reqRing[reqAt (pos - 1 + n)] = plainRequest (xs[n + 1], thr);
     toRing (sideChain, xRing, mask, pos, n);
     previous[1] = xs[n];
     previous[0] = xs[n + 1];
@@ -83,7 +83,7 @@ void Limiter::slide (std::uint64_t t0, std::size_t n, float* hold)
         const float* src = chunkTentative.data() + i;
         if (feedLag != 0)
         {
-            const std::size_t q = (std::size_t) f & m;
+            const std::size_t q = reqAt (f);
             run = std::min (run, m + 1 - q);
             src = reqRing.data() + q;
         }
@@ -152,7 +152,7 @@ void Limiter::process (float* gain, const float* sideChain, std::size_t n)
             forRuns (
                 c, mask, [&] (std::size_t i, std::size_t run, std::size_t q)
                 { kernels->release[family] (release, y + i, reqRing.data() + q, gain + i, run); },
-                pos - nlk);
+                pos - nlk + 1);
         else
             kernels->release[family] (release, y, chunkTentative.data(), gain, c);
 
