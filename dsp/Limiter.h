@@ -47,7 +47,7 @@ public:
     float get_threshold() const { return threshold; }
     int get_mode() const { return mode; }
 
-    // Tests only: the widest inner loops to use (0 portable, 1 AVX2, 2 AVX-512), as far as the CPU has them.
+    // Tests only: the inner loops to use (0 portable, 1 AVX2 where the CPU has it).
     void set_kernel_level (int level);
 
 private:
@@ -80,7 +80,7 @@ private:
     int family = 0;
 
     const limiter_detail::Kernels* kernels = nullptr;
-    int kernelLevel = 2;
+    int kernelLevel = 1;
 
     // history, indexed by absolute sample position & mask
     LineVector<float> xRing, reqRing;

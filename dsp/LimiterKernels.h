@@ -89,6 +89,6 @@ struct Kernels
 };
 
 const Kernels& portableKernels();
-// The widest set up to `level` (1: AVX2, 2: AVX-512) that this CPU runs; null when there is none.
-const Kernels* wideKernels (int level = 2);
+// The AVX2 set when `level` is at least 1 and this CPU runs it; null otherwise.
+const Kernels* wideKernels (int level = 1);
 } // namespace zdsp::limiter_detail

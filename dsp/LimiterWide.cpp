@@ -5,7 +5,6 @@
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     #include <immintrin.h>
     #define ZARVEL_WIDE __attribute__ ((target ("avx2")))
-    #define ZARVEL_WIDEST __attribute__ ((target ("avx512f")))
 #endif
 
 namespace zdsp::limiter_detail
@@ -218,289 +217,29 @@ namespace
                 continue;
             }
 
-            // Otherwise take eight samples at once as long as none of them sets a new minimum.
-            __m256i cs = _mm256_set1_epi32 ((int) s.counter);
-            if (s.counter < releaseEnd)
-                cs = _mm256_min_epi32 (_mm256_add_epi32 (cs, steps), _mm256_set1_epi32 ((int) releaseEnd));
-            const __m256i k = _mm256_sub_epi32 (cs, _mm256_set1_epi32 ((int) s.holdAfter));
-            const __m256 u = _mm256_mul_ps (_mm256_cvtepi32_ps (k), _mm256_set1_ps (s.invReleaseLen));
-            __m256 shape;
-            if constexpr (F == kLinear)
-                shape = u;
-            else if constexpr (F == kHermite)
-                shape = _mm256_mul_ps (_mm256_mul_ps (u, u), _mm256_sub_ps (_mm256_set1_ps (3.0f), _mm256_mul_ps (_mm256_set1_ps (2.0f), u)));
-            else
-            {
-                alignas (32) float uu[8], ss[8];
-                alignas (32) std::int32_t kk[8];
-                _mm256_store_ps (uu, u);
-                _mm256_store_si256 (reinterpret_cast<__m256i*> (kk), k);
-                for (int l = 0; l < 8; ++l)
-                    ss[l] = (kk[l] >= 0 && kk[l] < (std::int32_t) s.releaseLen) ? releaseShape<F> (uu[l]) : 0.0f;
-                shape = _mm256_load_ps (ss);
-            }
+            // Otherwise take eight samples at once as long as none of them sets a new minimum; the
+            // candidates of the next eight counts come from the shape table.
+            const std::uint32_t base = std::min (s.counter, releaseEnd);
             const __m256 lv = _mm256_set1_ps (s.level0);
-            __m256 cand = _mm256_add_ps (lv, _mm256_mul_ps (_mm256_sub_ps (one, lv), shape));
-            const __m256 held = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (_mm256_setzero_si256(), k));
-            const __m256 done = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (k, _mm256_set1_epi32 ((int) s.releaseLen - 1)));
-            cand = select8 (held, lv, cand);
-            cand = select8 (done, one, cand);
+            __m256 cand = _mm256_add_ps (lv, _mm256_mul_ps (_mm256_sub_ps (one, lv), _mm256_loadu_ps (s.shape + base + 1)));
+            const __m256i cs = _mm256_min_epi32 (_mm256_add_epi32 (_mm256_set1_epi32 ((int) base), steps), _mm256_set1_epi32 ((int) releaseEnd));
+            cand = select8 (_mm256_castsi256_ps (_mm256_cmpeq_epi32 (cs, _mm256_set1_epi32 ((int) releaseEnd))), one, cand);
+            const __m256 out = _mm256_min_ps (_mm256_max_ps (_mm256_min_ps (yv, cand), minGain), _mm256_loadu_ps (req + i));
             const int fresh = _mm256_movemask_ps (_mm256_and_ps (_mm256_cmp_ps (yv, cand, _CMP_LE_OQ), falling));
             if (fresh == 0)
             {
-                _mm256_storeu_ps (gain + i, _mm256_min_ps (_mm256_max_ps (_mm256_min_ps (yv, cand), minGain), _mm256_loadu_ps (req + i)));
-                s.counter = (std::uint32_t) _mm256_cvtsi256_si32 (lastLane (cs));
+                _mm256_storeu_ps (gain + i, out);
+                s.counter = s.counter < releaseEnd ? std::min (s.counter + 8, releaseEnd) : s.counter;
                 s.prevEnv = y[i + 7];
                 i += 8;
                 continue;
             }
-            // Up to and including the first sample that starts a new release, one at a time.
-            const std::size_t upTo = i + (std::size_t) __builtin_ctz ((unsigned) fresh);
-            for (; i <= upTo; ++i)
-                gain[i] = std::min (releaseStep<F> (s, y[i]), req[i]);
-        }
-        for (; i < n; ++i)
-            gain[i] = std::min (releaseStep<F> (s, y[i]), req[i]);
-    }
-    ZARVEL_WIDEST void requests16 (const float* xs, float* req, std::size_t n, float thr)
-    {
-        const __m512 t = _mm512_set1_ps (thr), largest = _mm512_set1_ps (FLT_MAX), one = _mm512_set1_ps (1.0f);
-        const __m512 eighth = _mm512_set1_ps (0.125f), minGain = _mm512_set1_ps (kMinGain), zero = _mm512_setzero_ps();
-        const __m512i oneStep = _mm512_set1_epi32 (1);
-        std::size_t k = 0;
-        for (; k + 16 <= n; k += 16)
-        {
-            const __m512 before = _mm512_loadu_ps (xs + k), centre = _mm512_loadu_ps (xs + k + 1), after = _mm512_loadu_ps (xs + k + 2);
-            const __m512 a = _mm512_min_ps (_mm512_abs_ps (centre), largest); // NaN and infinity give the largest
-            __mmask16 raise = _mm512_cmp_ps_mask (_mm512_mul_ps (_mm512_sub_ps (centre, before), _mm512_sub_ps (centre, after)), zero, _CMP_GT_OQ);
-            const __m512 raised = _mm512_min_ps (largest, _mm512_add_ps (a, _mm512_mul_ps (_mm512_abs_ps (_mm512_sub_ps (before, after)), eighth)));
-            raise = _mm512_mask_cmp_ps_mask (raise, raised, largest, _CMP_LE_OQ);
-            const __m512 level = _mm512_mask_blend_ps (raise, a, raised);
-            __m512 g = _mm512_div_ps (t, level);
-            const __mmask16 roundedUp = _mm512_cmp_ps_mask (_mm512_mul_ps (level, g), t, _CMP_GT_OQ);
-            g = _mm512_max_ps (g, minGain);
-            g = _mm512_castsi512_ps (_mm512_mask_sub_epi32 (_mm512_castps_si512 (g), roundedUp, _mm512_castps_si512 (g), oneStep));
-            g = _mm512_max_ps (g, minGain);
-            _mm512_storeu_ps (req + k, _mm512_mask_blend_ps (_mm512_cmp_ps_mask (level, t, _CMP_GT_OQ), one, g));
-        }
-        requests (xs + k, req + k, n - k, thr);
-    }
-
-    // Sixteen lanes: shifts across the whole register are one permute each. (GCC 12's min and max of
-    // 32-bit lanes read an undefined register, so these compare and move instead.)
-    ZARVEL_WIDEST inline __m512i min16 (__m512i a, __m512i b) { return _mm512_mask_mov_epi32 (a, _mm512_cmpgt_epi32_mask (a, b), b); }
-
-    // Permute indices: kBack[j] has lane i read lane max (i - 2^j, 0), kAhead[j] lane min (i + 2^j, 15).
-    struct alignas (64) LaneTable
-    {
-        std::int32_t back[4][16], ahead[4][16];
-        constexpr LaneTable() : back(), ahead()
-        {
-            for (int j = 0; j < 4; ++j)
-                for (int i = 0; i < 16; ++i)
-                {
-                    back[j][i] = i - (1 << j) < 0 ? 0 : i - (1 << j);
-                    ahead[j][i] = i + (1 << j) > 15 ? 15 : i + (1 << j);
-                }
-        }
-    };
-    constexpr LaneTable kLanes;
-
-    struct Shifts16
-    {
-        __m512i back[4], ahead[4];
-        ZARVEL_WIDEST Shifts16()
-        {
-            for (int j = 0; j < 4; ++j)
-            {
-                back[j] = _mm512_load_si512 (kLanes.back[j]);
-                ahead[j] = _mm512_load_si512 (kLanes.ahead[j]);
-            }
-        }
-    };
-
-    ZARVEL_WIDEST inline __m512 scanMin16 (__m512 v, const Shifts16& sh)
-    {
-        for (int j = 0; j < 4; ++j)
-            v = _mm512_mask_min_ps (v, (__mmask16) (0xffffu << (1 << j)), v, _mm512_permutexvar_ps (sh.back[j], v));
-        return v;
-    }
-
-    ZARVEL_WIDEST inline __m512 scanMinBackward16 (__m512 v, const Shifts16& sh)
-    {
-        for (int j = 0; j < 4; ++j)
-            v = _mm512_mask_min_ps (v, (__mmask16) (0xffffu >> (1 << j)), v, _mm512_permutexvar_ps (sh.ahead[j], v));
-        return v;
-    }
-
-    ZARVEL_WIDEST inline __m512i scanAdd16 (__m512i v, const Shifts16& sh)
-    {
-        for (int j = 0; j < 4; ++j)
-            v = _mm512_mask_add_epi32 (v, (__mmask16) (0xffffu << (1 << j)), v, _mm512_permutexvar_epi32 (sh.back[j], v));
-        return v;
-    }
-
-    ZARVEL_WIDEST float prefixMin16 (const float* src, const float* sfx, float* out, std::size_t n, float pm)
-    {
-        std::size_t k = 0;
-        if (n >= 16)
-        {
-            const Shifts16 sh;
-            const __m512i last = _mm512_set1_epi32 (15);
-            __m512 carry = _mm512_set1_ps (pm);
-            for (; k + 16 <= n; k += 16)
-            {
-                const __m512 v = scanMin16 (_mm512_loadu_ps (src + k), sh);
-                _mm512_storeu_ps (out + k, _mm512_min_ps (_mm512_loadu_ps (sfx + k), _mm512_min_ps (v, carry)));
-                carry = _mm512_min_ps (carry, _mm512_permutexvar_ps (last, v));
-            }
-            pm = _mm512_cvtss_f32 (carry);
-        }
-        return prefixMin (src + k, sfx + k, out + k, n - k, pm);
-    }
-
-    ZARVEL_WIDEST void suffixMin16 (const float* src, float* suf, std::size_t n, float run)
-    {
-        std::size_t k = n;
-        if (n >= 16)
-        {
-            const Shifts16 sh;
-            __m512 carry = _mm512_set1_ps (run);
-            for (; k >= 16; k -= 16)
-            {
-                const __m512 v = scanMinBackward16 (_mm512_loadu_ps (src + k - 16), sh);
-                _mm512_storeu_ps (suf + k - 16, _mm512_min_ps (v, carry));
-                carry = _mm512_min_ps (carry, _mm512_permutexvar_ps (_mm512_setzero_si512(), v));
-            }
-            run = _mm512_cvtss_f32 (carry);
-        }
-        suffixMin (src, suf, k, run);
-    }
-
-    ZARVEL_WIDEST std::uint32_t quantisedPrefix16 (const float* hold, float q, std::uint32_t* p, std::size_t n, std::uint32_t carry)
-    {
-        std::size_t k = 0;
-        if (n >= 16)
-        {
-            const Shifts16 sh;
-            const __m512i last = _mm512_set1_epi32 (15);
-            const __m512 qv = _mm512_set1_ps (q);
-            __m512i c = _mm512_set1_epi32 ((int) carry);
-            for (; k + 16 <= n; k += 16)
-            {
-                const __m512i v = scanAdd16 (_mm512_cvttps_epi32 (_mm512_mul_ps (_mm512_loadu_ps (hold + k), qv)), sh);
-                _mm512_storeu_si512 (p + k, _mm512_add_epi32 (v, c));
-                c = _mm512_add_epi32 (c, _mm512_permutexvar_epi32 (last, v));
-            }
-            carry = (std::uint32_t) _mm_cvtsi128_si32 (_mm512_castsi512_si128 (c));
-        }
-        return quantisedPrefix (hold + k, q, p + k, n - k, carry);
-    }
-
-    ZARVEL_WIDEST std::uint32_t stagePrefix16 (const std::uint32_t* p, const std::uint32_t* old, float c, std::int32_t qmax, std::uint32_t* out, std::size_t n, std::uint32_t carry)
-    {
-        std::size_t k = 0;
-        if (n >= 16)
-        {
-            const Shifts16 sh;
-            const __m512i last = _mm512_set1_epi32 (15);
-            const __m512 cv = _mm512_set1_ps (c);
-            const __m512i top = _mm512_set1_epi32 (qmax);
-            __m512i sum = _mm512_set1_epi32 ((int) carry);
-            for (; k + 16 <= n; k += 16)
-            {
-                const __m512i box = _mm512_sub_epi32 (_mm512_loadu_si512 (p + k), _mm512_loadu_si512 (old + k));
-                const __m512i y = min16 (_mm512_cvttps_epi32 (_mm512_mul_ps (_mm512_cvtepi32_ps (box), cv)), top);
-                const __m512i v = scanAdd16 (y, sh);
-                _mm512_storeu_si512 (out + k, _mm512_add_epi32 (v, sum));
-                sum = _mm512_add_epi32 (sum, _mm512_permutexvar_epi32 (last, v));
-            }
-            carry = (std::uint32_t) _mm_cvtsi128_si32 (_mm512_castsi512_si128 (sum));
-        }
-        return stagePrefix (p + k, old + k, c, qmax, out + k, n - k, carry);
-    }
-
-    ZARVEL_WIDEST inline __m512 boxValue16 (const std::uint32_t* p, const std::uint32_t* old, __m512 c)
-    {
-        return _mm512_mul_ps (_mm512_cvtepi32_ps (_mm512_sub_epi32 (_mm512_loadu_si512 (p), _mm512_loadu_si512 (old))), c);
-    }
-
-    ZARVEL_WIDEST void boxGain16 (const std::uint32_t* p, const std::uint32_t* old, float c, float* y, std::size_t n)
-    {
-        const __m512 cv = _mm512_set1_ps (c), one = _mm512_set1_ps (1.0f);
-        std::size_t k = 0;
-        for (; k + 16 <= n; k += 16)
-            _mm512_storeu_ps (y + k, _mm512_min_ps (boxValue16 (p + k, old + k, cv), one));
-        boxGain (p + k, old + k, c, y + k, n - k);
-    }
-
-    ZARVEL_WIDEST void boxes4Gain16 (const std::uint32_t* p, const std::uint32_t* const* old, const float* c, float* y, std::size_t n)
-    {
-        const __m512 c0 = _mm512_set1_ps (c[0]), c1 = _mm512_set1_ps (c[1]), c2 = _mm512_set1_ps (c[2]), c3 = _mm512_set1_ps (c[3]);
-        const __m512 one = _mm512_set1_ps (1.0f);
-        std::size_t k = 0;
-        for (; k + 16 <= n; k += 16)
-        {
-            __m512 v = boxValue16 (p + k, old[0] + k, c0);
-            v = _mm512_add_ps (v, boxValue16 (p + k, old[1] + k, c1));
-            v = _mm512_add_ps (v, boxValue16 (p + k, old[2] + k, c2));
-            v = _mm512_add_ps (v, boxValue16 (p + k, old[3] + k, c3));
-            _mm512_storeu_ps (y + k, _mm512_min_ps (v, one));
-        }
-        const std::uint32_t* rest[4] = { old[0] + k, old[1] + k, old[2] + k, old[3] + k };
-        boxes4Gain (p + k, rest, c, y + k, n - k);
-    }
-
-    template <int F>
-    ZARVEL_WIDEST void release16 (ReleaseState& s, const float* y, const float* req, float* gain, std::size_t n)
-    {
-        const __m512 minGain = _mm512_set1_ps (kMinGain), one = _mm512_set1_ps (1.0f);
-        const __m512i steps = _mm512_setr_epi32 (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
-        const __m512i shiftIn = _mm512_load_si512 (kLanes.back[0]);
-        const std::uint32_t releaseEnd = s.holdAfter + s.releaseLen;
-        std::size_t i = 0;
-        while (i + 16 <= n)
-        {
-            const __m512 yv = _mm512_loadu_ps (y + i);
-            const __m512 prev = _mm512_mask_mov_ps (_mm512_permutexvar_ps (shiftIn, yv), 1, _mm512_set1_ps (s.prevEnv));
-            const __mmask16 falling = _mm512_cmp_ps_mask (yv, prev, _CMP_LE_OQ);
-
-            // Right after a new minimum the candidate is at least that minimum, so a curve that keeps
-            // falling (or stays flat) sets a new one at every sample.
-            if (s.counter == 0 && falling == 0xffff)
-            {
-                _mm512_storeu_ps (gain + i, _mm512_min_ps (_mm512_max_ps (yv, minGain), _mm512_loadu_ps (req + i)));
-                s.level0 = s.prevEnv = y[i + 15];
-                i += 16;
-                continue;
-            }
-            // Recovered: the candidate is 1, so only a falling sample can start a new release.
-            if (s.counter >= releaseEnd && falling == 0)
-            {
-                _mm512_storeu_ps (gain + i, _mm512_min_ps (_mm512_max_ps (_mm512_min_ps (yv, one), minGain), _mm512_loadu_ps (req + i)));
-                s.prevEnv = y[i + 15];
-                i += 16;
-                continue;
-            }
-
-            // The candidates of the next sixteen counters, from the shape table.
-            const std::uint32_t base = std::min (s.counter, releaseEnd);
-            const __m512 lv = _mm512_set1_ps (s.level0);
-            __m512 cand = _mm512_add_ps (lv, _mm512_mul_ps (_mm512_sub_ps (one, lv), _mm512_loadu_ps (s.shape + base + 1)));
-            const __m512i cs = min16 (_mm512_add_epi32 (_mm512_set1_epi32 ((int) base), steps), _mm512_set1_epi32 ((int) releaseEnd));
-            cand = _mm512_mask_mov_ps (cand, _mm512_cmpeq_epi32_mask (cs, _mm512_set1_epi32 ((int) releaseEnd)), one);
-            const unsigned fresh = (unsigned) _mm512_mask_cmp_ps_mask (falling, yv, cand, _CMP_LE_OQ);
-            if (fresh == 0)
-            {
-                _mm512_storeu_ps (gain + i, _mm512_min_ps (_mm512_max_ps (_mm512_min_ps (yv, cand), minGain), _mm512_loadu_ps (req + i)));
-                s.counter = s.counter < releaseEnd ? std::min (s.counter + 16, releaseEnd) : s.counter;
-                s.prevEnv = y[i + 15];
-                i += 16;
-                continue;
-            }
             // The samples before the first one that starts a new release are right as they are.
-            const unsigned before = (unsigned) __builtin_ctz (fresh);
-            _mm512_mask_storeu_ps (gain + i, (__mmask16) ((1u << before) - 1u), _mm512_min_ps (_mm512_max_ps (_mm512_min_ps (yv, cand), minGain), _mm512_maskz_loadu_ps ((__mmask16) ((1u << before) - 1u), req + i)));
+            const unsigned before = (unsigned) __builtin_ctz ((unsigned) fresh);
+            alignas (32) float lanes[8];
+            _mm256_store_ps (lanes, out);
+            for (unsigned l = 0; l < before; ++l)
+                gain[i + l] = lanes[l];
             if (before > 0)
             {
                 s.counter = s.counter < releaseEnd ? std::min (s.counter + before, releaseEnd) : s.counter;
@@ -510,21 +249,22 @@ namespace
             gain[i] = std::min (releaseStep<F> (s, y[i]), req[i]);
             ++i;
         }
-        release<F> (s, y + i, req + i, gain + i, n - i);
+        for (; i < n; ++i)
+            gain[i] = std::min (releaseStep<F> (s, y[i]), req[i]);
     }
 } // namespace
 
 const Kernels* wideKernels (int level)
 {
+    // AVX2 only: an AVX-512 set halved the limiter's own time but lowered the clock for the rest of the
+    // block (the meters most), so the whole block came out slower.
     static const Kernels k8 { requests, prefixMin, suffixMin, quantisedPrefix, stagePrefix, boxGain, boxes4Gain, { release<kHermite>, release<kExponential>, release<kLinear> } };
-    static const Kernels k16 { requests16, prefixMin16, suffixMin16, quantisedPrefix16, stagePrefix16, boxGain16, boxes4Gain16, { release16<kHermite>, release16<kExponential>, release16<kLinear> } };
-    static const int best = []
+    static const bool avx2 = []
     {
         __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx512f") ? 2 : __builtin_cpu_supports ("avx2") ? 1 : 0;
+        return __builtin_cpu_supports ("avx2") != 0;
     }();
-    level = std::min (level, best);
-    return level >= 2 ? &k16 : level == 1 ? &k8 : nullptr;
+    return level >= 1 && avx2 ? &k8 : nullptr;
 }
 #else
 const Kernels* wideKernels (int) { return nullptr; }

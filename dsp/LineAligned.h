@@ -7,7 +7,7 @@
 
 namespace zdsp
 {
-// Cache-line aligned storage: a vector load at a multiple of 16 samples then never splits a line.
+// Cache-line aligned storage: a vector load or store at a whole-vector position never splits a line.
 template <typename T>
 struct LineAligned
 {

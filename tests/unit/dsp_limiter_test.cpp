@@ -379,8 +379,8 @@ TEST (DspLimiter, VectorAndPortableLoopsAgree)
             {
                 SCOPED_TRACE (testing::Message() << "rate " << rate << " mode " << mode << " " << name);
                 const auto& sc = hostileSignal (rate, name);
-                std::vector<float> curves[3];
-                for (int level = 0; level < 3; ++level)
+                std::vector<float> curves[2];
+                for (int level = 0; level < 2; ++level)
                 {
                     Settings s;
                     s.rate = rate;
