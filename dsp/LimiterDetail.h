@@ -13,8 +13,6 @@ namespace zdsp::limiter_detail
 {
 constexpr float kMinGain = FLT_MIN;
 constexpr std::uint32_t kInfBits = 0x7f800000u;
-constexpr std::int32_t kOne = 1 << 30; // fixed-point 1.0 of the hold values
-constexpr float kQ = 1073741824.0f;
 
 inline std::uint32_t bitsOf (float f)
 {
@@ -28,18 +26,6 @@ inline float floatOf (std::uint32_t u)
     float f;
     std::memcpy (&f, &u, sizeof f);
     return f;
-}
-
-// Largest gain g with fl(a * g) <= thr. Non-negative floats order like their bit patterns,
-// so one step down is a decrement.
-inline float requiredGain (float a, float thr)
-{
-    if (! (a > thr))
-        return 1.0f;
-    float g = thr / a;
-    if (a * g > thr)
-        g = floatOf (bitsOf (g) - 1u);
-    return std::max (g, kMinGain);
 }
 
 // The request of one side-chain sample `centre` whose neighbours are known. A peak can fall between

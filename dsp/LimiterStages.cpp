@@ -32,7 +32,6 @@ namespace
             i += run;
         }
     }
-
 } // namespace
 
 void Limiter::computeSuffix (std::uint64_t lastFed)
@@ -64,6 +63,7 @@ void Limiter::detect (const float* sideChain, std::size_t n)
     if (feedLag == 0) // no lookahead: the hold reads each request at once, before it can be asked again
         for (std::size_t j = 0; j < n; ++j)
             chunkTentative[j] = plainRequest (xs[j + 2], thr);
+    // request pos - 1 + i lives at ring index pos + i
     forRuns (n, mask, [&] (std::size_t i, std::size_t run, std::size_t q) { kernels->requests (xs + i, reqRing.data() + q, run, thr); }, pos);
     reqRing[reqAt (pos - 1 + n)] = plainRequest (xs[n + 1], thr);
     toRing (sideChain, xRing, mask, pos, n);
