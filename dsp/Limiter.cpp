@@ -229,10 +229,10 @@ void Limiter::deriveShape()
 
     release.holdAfter = (std::uint32_t) hpost;
     release.releaseLen = (std::uint32_t) std::max<std::size_t> (1, lr);
-    release.invReleaseLen = 1.0f / (float) release.releaseLen;
+    const float invReleaseLen = 1.0f / (float) release.releaseLen;
 
-    // The release shape by counter, as releaseCandidate computes it (0 while held), with room for a
-    // whole vector read past the end.
+    // The release shape by counter, which releaseCandidate reads (0 while held), with room for a whole
+    // vector read past the end.
     const std::uint32_t end = release.holdAfter + release.releaseLen;
     for (std::uint32_t c = 0; c <= end + 16; ++c)
     {
@@ -241,7 +241,7 @@ void Limiter::deriveShape()
             v = 1.0f;
         else if (c >= release.holdAfter)
         {
-            const float u = (float) (c - release.holdAfter) * release.invReleaseLen;
+            const float u = (float) (c - release.holdAfter) * invReleaseLen;
             v = family == kLinear ? releaseShape<kLinear> (u) : family == kHermite ? releaseShape<kHermite> (u) : releaseShape<kExponential> (u);
         }
         releaseTable[c] = v;

@@ -69,17 +69,16 @@ namespace
         }
     }
 
-    template <int F>
     void release (ReleaseState& s, const float* y, const float* req, float* gain, std::size_t n)
     {
         for (std::size_t k = 0; k < n; ++k)
-            gain[k] = std::min (releaseStep<F> (s, y[k]), req[k]);
+            gain[k] = std::min (releaseStep (s, y[k]), req[k]);
     }
 } // namespace
 
 const Kernels& portableKernels()
 {
-    static const Kernels k { requests, prefixMin, suffixMin, quantisedPrefix, stagePrefix, boxGain, boxes4Gain, { release<kHermite>, release<kExponential>, release<kLinear> } };
+    static const Kernels k { requests, prefixMin, suffixMin, quantisedPrefix, stagePrefix, boxGain, boxes4Gain, release };
     return k;
 }
 } // namespace zdsp::limiter_detail

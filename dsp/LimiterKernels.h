@@ -18,8 +18,7 @@ struct ReleaseState
     float level0 = 1.0f, prevEnv = 1.0f;
     std::uint32_t counter = 0;
     std::uint32_t holdAfter = 0, releaseLen = 1;
-    float invReleaseLen = 1.0f;
-    const float* shape = nullptr; // releaseShape by counter, 0 while held, 1 from the end on
+    const float* shape = nullptr; // releaseShape by counter, 0 while held, 1 from the end on (filled by the limiter)
 };
 
 enum Family
@@ -40,24 +39,20 @@ inline float releaseShape (float u)
         return expShape() (u);
 }
 
-template <int F>
+// The release curve from the last minimum: level0 while held, then up along the shape table to 1.
 inline float releaseCandidate (const ReleaseState& s)
 {
-    if (s.counter < s.holdAfter)
-        return s.level0;
-    const std::uint32_t k = s.counter - s.holdAfter;
-    if (k >= s.releaseLen)
+    if (s.counter >= s.holdAfter + s.releaseLen)
         return 1.0f;
-    return s.level0 + (1.0f - s.level0) * releaseShape<F> ((float) k * s.invReleaseLen);
+    return s.level0 + (1.0f - s.level0) * s.shape[s.counter];
 }
 
 // One sample: a shaped value at or below both the candidate and the previous one starts a new release.
-template <int F>
 inline float releaseStep (ReleaseState& s, float y)
 {
     if (s.counter < s.holdAfter + s.releaseLen)
         ++s.counter;
-    float cand = releaseCandidate<F> (s);
+    float cand = releaseCandidate (s);
     if (y <= cand && y <= s.prevEnv)
     {
         s.level0 = y;
@@ -84,8 +79,8 @@ struct Kernels
     void (*boxGain) (const std::uint32_t* p, const std::uint32_t* old, float c, float* y, std::size_t n);
     // y[k] = min (1, sum over four boxes of (p[k] - old_i[k]) * c_i)
     void (*boxes4Gain) (const std::uint32_t* p, const std::uint32_t* const* old, const float* c, float* y, std::size_t n);
-    // gain[k] from the shaped curve y, one family each, and at most the sample's own request req[k]
-    void (*release[3]) (ReleaseState& s, const float* y, const float* req, float* gain, std::size_t n);
+    // gain[k] from the shaped curve y, and at most the sample's own request req[k]
+    void (*release) (ReleaseState& s, const float* y, const float* req, float* gain, std::size_t n);
 };
 
 const Kernels& portableKernels();

@@ -151,10 +151,10 @@ void Limiter::process (float* gain, const float* sideChain, std::size_t n)
         if (feedLag != 0)
             forRuns (
                 c, mask, [&] (std::size_t i, std::size_t run, std::size_t q)
-                { kernels->release[family] (release, y + i, reqRing.data() + q, gain + i, run); },
+                { kernels->release (release, y + i, reqRing.data() + q, gain + i, run); },
                 pos - nlk + 1);
         else
-            kernels->release[family] (release, y, chunkTentative.data(), gain, c);
+            kernels->release (release, y, chunkTentative.data(), gain, c);
 
         pos += c;
         gain += c;

@@ -184,7 +184,6 @@ namespace
         portable().boxes4Gain (p + k, rest, c, y + k, n - k);
     }
 
-    template <int F>
     ZARVEL_WIDE void release (ReleaseState& s, const float* y, const float* req, float* gain, std::size_t n)
     {
         const __m256 minGain = _mm256_set1_ps (kMinGain), one = _mm256_set1_ps (1.0f);
@@ -246,11 +245,11 @@ namespace
                 s.prevEnv = y[i + before - 1];
                 i += before;
             }
-            gain[i] = std::min (releaseStep<F> (s, y[i]), req[i]);
+            gain[i] = std::min (releaseStep (s, y[i]), req[i]);
             ++i;
         }
         for (; i < n; ++i)
-            gain[i] = std::min (releaseStep<F> (s, y[i]), req[i]);
+            gain[i] = std::min (releaseStep (s, y[i]), req[i]);
     }
 } // namespace
 
@@ -258,7 +257,7 @@ const Kernels* wideKernels (int level)
 {
     // AVX2 only: an AVX-512 set halved the limiter's own time but lowered the clock for the rest of the
     // block (the meters most), so the whole block came out slower.
-    static const Kernels k8 { requests, prefixMin, suffixMin, quantisedPrefix, stagePrefix, boxGain, boxes4Gain, { release<kHermite>, release<kExponential>, release<kLinear> } };
+    static const Kernels k8 { requests, prefixMin, suffixMin, quantisedPrefix, stagePrefix, boxGain, boxes4Gain, release };
     static const bool avx2 = []
     {
         __builtin_cpu_init();
