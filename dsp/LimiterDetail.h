@@ -28,6 +28,15 @@ inline float floatOf (std::uint32_t u)
     return f;
 }
 
+// thr / level rounded down so that level * gain <= thr, at most 1, never below the smallest normal.
+// The quotient is never NaN (level is at least 0, at most infinite), so one step down cannot wrap.
+inline float gainFor (float level, float thr)
+{
+    const float g = thr / level;
+    const std::uint32_t down = level * g > thr ? 1u : 0u;
+    return std::min (std::max (floatOf (bitsOf (g) - down), kMinGain), 1.0f);
+}
+
 // The request of one side-chain sample `centre` whose neighbours are known. A peak can fall between
 // samples, where even a 4x upsampled signal does not show it. At a local extremum the parabola through
 // the three samples peaks at most |before - after| / 8 above the centre (its vertex lies within half a
@@ -39,23 +48,15 @@ inline float sampleRequest (float before, float centre, float after, float thr)
     const float a0 = std::fabs (centre);
     const float a = a0 <= FLT_MAX ? a0 : FLT_MAX;
     const bool extremum = (centre - before) * (centre - after) > 0.0f;
-    const float raised = std::min (a + std::fabs (before - after) * 0.125f, FLT_MAX); // NaN stays NaN
-    const float level = extremum && raised <= FLT_MAX ? raised : a;
-    float g = thr / level;
-    const std::uint32_t down = level * g > thr ? 1u : 0u;
-    g = std::max (floatOf (bitsOf (std::max (g, kMinGain)) - down), kMinGain); // never below zero bits
-    return level > thr ? g : 1.0f;
+    const float level = a + (extremum ? std::fabs (before - after) * 0.125f : 0.0f);
+    return gainFor (level, thr);
 }
 
 // The request of the newest sample, whose right neighbour has not arrived: its own level only.
 inline float plainRequest (float centre, float thr)
 {
     const float a0 = std::fabs (centre);
-    const float a = a0 <= FLT_MAX ? a0 : FLT_MAX;
-    float g = thr / a;
-    const std::uint32_t down = a * g > thr ? 1u : 0u;
-    g = std::max (floatOf (bitsOf (std::max (g, kMinGain)) - down), kMinGain);
-    return a > thr ? g : 1.0f;
+    return gainFor (a0 <= FLT_MAX ? a0 : FLT_MAX, thr);
 }
 
 // The smallest float at or above 1 / x: a scale that takes a full box sum to at least 1.

@@ -19,34 +19,21 @@ namespace
     ZARVEL_WIDE inline __m256 lastLane (__m256 v) { return _mm256_permutevar8x32_ps (v, _mm256_set1_epi32 (7)); }
     ZARVEL_WIDE inline __m256i lastLane (__m256i v) { return _mm256_permutevar8x32_epi32 (v, _mm256_set1_epi32 (7)); }
 
-    // Inclusive running minimum across the eight lanes, lane 0 first.
+    // Inclusive running minimum across the eight lanes, lane 0 first. A lane may meet itself again (the
+    // minimum does not mind), so each step is one permute and one min.
     ZARVEL_WIDE inline __m256 scanMin (__m256 v)
     {
-        const __m256i in1 = _mm256_setr_epi32 ((int) kInfBits, 0, 0, 0, (int) kInfBits, 0, 0, 0);
-        const __m256i in2 = _mm256_setr_epi32 ((int) kInfBits, (int) kInfBits, 0, 0, (int) kInfBits, (int) kInfBits, 0, 0);
-        const __m256i in4 = _mm256_setr_epi32 ((int) kInfBits, (int) kInfBits, (int) kInfBits, (int) kInfBits, 0, 0, 0, 0);
-        __m256i b = _mm256_castps_si256 (v);
-        v = _mm256_min_ps (v, _mm256_castsi256_ps (_mm256_or_si256 (_mm256_slli_si256 (b, 4), in1)));
-        b = _mm256_castps_si256 (v);
-        v = _mm256_min_ps (v, _mm256_castsi256_ps (_mm256_or_si256 (_mm256_slli_si256 (b, 8), in2)));
-        b = _mm256_castps_si256 (v);
-        const __m256i low3 = _mm256_shuffle_epi32 (_mm256_permute2x128_si256 (b, b, 0x08), 0xff);
-        return _mm256_min_ps (v, _mm256_castsi256_ps (_mm256_or_si256 (low3, in4)));
+        v = _mm256_min_ps (v, _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (0, 0, 1, 2, 3, 4, 5, 6)));
+        v = _mm256_min_ps (v, _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (0, 1, 0, 1, 2, 3, 4, 5)));
+        return _mm256_min_ps (v, _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (0, 1, 2, 3, 0, 1, 2, 3)));
     }
 
     // Inclusive running minimum across the lanes, lane 7 first.
     ZARVEL_WIDE inline __m256 scanMinBackward (__m256 v)
     {
-        const __m256i in1 = _mm256_setr_epi32 (0, 0, 0, (int) kInfBits, 0, 0, 0, (int) kInfBits);
-        const __m256i in2 = _mm256_setr_epi32 (0, 0, (int) kInfBits, (int) kInfBits, 0, 0, (int) kInfBits, (int) kInfBits);
-        const __m256i in4 = _mm256_setr_epi32 (0, 0, 0, 0, (int) kInfBits, (int) kInfBits, (int) kInfBits, (int) kInfBits);
-        __m256i b = _mm256_castps_si256 (v);
-        v = _mm256_min_ps (v, _mm256_castsi256_ps (_mm256_or_si256 (_mm256_srli_si256 (b, 4), in1)));
-        b = _mm256_castps_si256 (v);
-        v = _mm256_min_ps (v, _mm256_castsi256_ps (_mm256_or_si256 (_mm256_srli_si256 (b, 8), in2)));
-        b = _mm256_castps_si256 (v);
-        const __m256i high0 = _mm256_shuffle_epi32 (_mm256_permute2x128_si256 (b, b, 0x81), 0x00);
-        return _mm256_min_ps (v, _mm256_castsi256_ps (_mm256_or_si256 (high0, in4)));
+        v = _mm256_min_ps (v, _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (1, 2, 3, 4, 5, 6, 7, 7)));
+        v = _mm256_min_ps (v, _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (2, 3, 4, 5, 6, 7, 6, 7)));
+        return _mm256_min_ps (v, _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (4, 5, 6, 7, 4, 5, 6, 7)));
     }
 
     // Inclusive running sum across the lanes, wrapping.
@@ -67,12 +54,11 @@ namespace
             const __m256 before = _mm256_loadu_ps (xs + k), centre = _mm256_loadu_ps (xs + k + 1), after = _mm256_loadu_ps (xs + k + 2);
             const __m256 a = _mm256_min_ps (fabs8 (centre), largest); // NaN and infinity give the largest
             const __m256 extremum = _mm256_cmp_ps (_mm256_mul_ps (_mm256_sub_ps (centre, before), _mm256_sub_ps (centre, after)), zero, _CMP_GT_OQ);
-            const __m256 raised = _mm256_min_ps (largest, _mm256_add_ps (a, _mm256_mul_ps (fabs8 (_mm256_sub_ps (before, after)), eighth)));
-            const __m256 level = select8 (_mm256_and_ps (extremum, _mm256_cmp_ps (raised, largest, _CMP_LE_OQ)), raised, a);
-            __m256 g = _mm256_div_ps (t, level);
+            const __m256 level = _mm256_add_ps (a, _mm256_and_ps (extremum, _mm256_mul_ps (fabs8 (_mm256_sub_ps (before, after)), eighth)));
+            const __m256 g = _mm256_div_ps (t, level);
             const __m256i roundedUp = _mm256_castps_si256 (_mm256_cmp_ps (_mm256_mul_ps (level, g), t, _CMP_GT_OQ));
-            g = _mm256_max_ps (_mm256_castsi256_ps (_mm256_add_epi32 (_mm256_castps_si256 (_mm256_max_ps (g, minGain)), roundedUp)), minGain);
-            _mm256_storeu_ps (req + k, select8 (_mm256_cmp_ps (level, t, _CMP_GT_OQ), g, one));
+            const __m256 down = _mm256_castsi256_ps (_mm256_add_epi32 (_mm256_castps_si256 (g), roundedUp));
+            _mm256_storeu_ps (req + k, _mm256_min_ps (_mm256_max_ps (down, minGain), one));
         }
         portable().requests (xs + k, req + k, n - k, thr);
     }
@@ -187,7 +173,6 @@ namespace
     ZARVEL_WIDE void release (ReleaseState& s, const float* y, const float* req, float* gain, std::size_t n)
     {
         const __m256 minGain = _mm256_set1_ps (kMinGain), one = _mm256_set1_ps (1.0f);
-        const __m256i steps = _mm256_setr_epi32 (1, 2, 3, 4, 5, 6, 7, 8);
         const __m256i shiftIn = _mm256_setr_epi32 (0, 0, 1, 2, 3, 4, 5, 6);
         const std::uint32_t releaseEnd = s.holdAfter + s.releaseLen;
         std::size_t i = 0;
@@ -221,8 +206,6 @@ namespace
             const std::uint32_t base = std::min (s.counter, releaseEnd);
             const __m256 lv = _mm256_set1_ps (s.level0);
             __m256 cand = _mm256_add_ps (lv, _mm256_mul_ps (_mm256_sub_ps (one, lv), _mm256_loadu_ps (s.shape + base + 1)));
-            const __m256i cs = _mm256_min_epi32 (_mm256_add_epi32 (_mm256_set1_epi32 ((int) base), steps), _mm256_set1_epi32 ((int) releaseEnd));
-            cand = select8 (_mm256_castsi256_ps (_mm256_cmpeq_epi32 (cs, _mm256_set1_epi32 ((int) releaseEnd))), one, cand);
             const __m256 out = _mm256_min_ps (_mm256_max_ps (_mm256_min_ps (yv, cand), minGain), _mm256_loadu_ps (req + i));
             const int fresh = _mm256_movemask_ps (_mm256_and_ps (_mm256_cmp_ps (yv, cand, _CMP_LE_OQ), falling));
             if (fresh == 0)
