@@ -170,49 +170,58 @@ namespace
         portable().boxes4Gain (p + k, rest, c, y + k, n - k);
     }
 
-    ZARVEL_WIDE void release (ReleaseState& s, const float* y, const float* req, float* gain, std::size_t n)
+    ZARVEL_WIDE void release (ReleaseState& state, const float* y, const float* req, float* gain, std::size_t n)
     {
+        // The state lives in registers here; the previous shaped value of every sample but the
+        // first is y itself, one to the left.
+        ReleaseState s = state;
         const __m256 minGain = _mm256_set1_ps (kMinGain), one = _mm256_set1_ps (1.0f);
-        const __m256i shiftIn = _mm256_setr_epi32 (0, 0, 1, 2, 3, 4, 5, 6);
         const std::uint32_t releaseEnd = s.holdAfter + s.releaseLen;
+        __m256 lv = _mm256_set1_ps (s.level0), span = _mm256_set1_ps (1.0f - s.level0);
+        float spanLevel = s.level0;
         std::size_t i = 0;
         while (i + 8 <= n)
         {
             const __m256 yv = _mm256_loadu_ps (y + i);
-            const __m256 prev = _mm256_blend_ps (_mm256_permutevar8x32_ps (yv, shiftIn), _mm256_set1_ps (s.prevEnv), 1);
+            const __m256 prev = i == 0 ? _mm256_blend_ps (_mm256_permutevar8x32_ps (yv, _mm256_setr_epi32 (0, 0, 1, 2, 3, 4, 5, 6)), _mm256_set1_ps (s.prevEnv), 1)
+                                       : _mm256_loadu_ps (y + i - 1);
             const __m256 falling = _mm256_cmp_ps (yv, prev, _CMP_LE_OQ);
+            const int fallingBits = _mm256_movemask_ps (falling);
 
             // Right after a new minimum the candidate is at least that minimum, so a curve that keeps
             // falling (or stays flat) sets a new one at every sample.
-            if (s.counter == 0 && _mm256_movemask_ps (falling) == 0xff)
+            if (s.counter == 0 && fallingBits == 0xff)
             {
                 _mm256_storeu_ps (gain + i, _mm256_min_ps (_mm256_max_ps (yv, minGain), _mm256_loadu_ps (req + i)));
-                s.level0 = s.prevEnv = y[i + 7];
+                s.level0 = y[i + 7];
                 i += 8;
                 continue;
             }
 
             // Recovered: the candidate is 1, so only a falling sample can start a new release.
-            if (s.counter >= releaseEnd && _mm256_movemask_ps (falling) == 0)
+            if (s.counter >= releaseEnd && fallingBits == 0)
             {
                 _mm256_storeu_ps (gain + i, _mm256_min_ps (_mm256_max_ps (_mm256_min_ps (yv, one), minGain), _mm256_loadu_ps (req + i)));
-                s.prevEnv = y[i + 7];
                 i += 8;
                 continue;
             }
 
             // Otherwise take eight samples at once as long as none of them sets a new minimum; the
-            // candidates of the next eight counts come from the shape table.
+            // candidates of the next eight counts come from the shape table (1 from the end on).
+            if (s.level0 != spanLevel)
+            {
+                spanLevel = s.level0;
+                lv = _mm256_set1_ps (spanLevel);
+                span = _mm256_set1_ps (1.0f - spanLevel);
+            }
             const std::uint32_t base = std::min (s.counter, releaseEnd);
-            const __m256 lv = _mm256_set1_ps (s.level0);
-            __m256 cand = _mm256_add_ps (lv, _mm256_mul_ps (_mm256_sub_ps (one, lv), _mm256_loadu_ps (s.shape + base + 1)));
+            const __m256 cand = _mm256_add_ps (lv, _mm256_mul_ps (span, _mm256_loadu_ps (s.shape + base + 1)));
             const __m256 out = _mm256_min_ps (_mm256_max_ps (_mm256_min_ps (yv, cand), minGain), _mm256_loadu_ps (req + i));
             const int fresh = _mm256_movemask_ps (_mm256_and_ps (_mm256_cmp_ps (yv, cand, _CMP_LE_OQ), falling));
             if (fresh == 0)
             {
                 _mm256_storeu_ps (gain + i, out);
                 s.counter = s.counter < releaseEnd ? std::min (s.counter + 8, releaseEnd) : s.counter;
-                s.prevEnv = y[i + 7];
                 i += 8;
                 continue;
             }
@@ -222,17 +231,18 @@ namespace
             _mm256_store_ps (lanes, out);
             for (unsigned l = 0; l < before; ++l)
                 gain[i + l] = lanes[l];
-            if (before > 0)
-            {
-                s.counter = s.counter < releaseEnd ? std::min (s.counter + before, releaseEnd) : s.counter;
-                s.prevEnv = y[i + before - 1];
-                i += before;
-            }
+            s.counter = s.counter < releaseEnd ? std::min (s.counter + before, releaseEnd) : s.counter;
+            i += before;
+            if (i > 0)
+                s.prevEnv = y[i - 1];
             gain[i] = std::min (releaseStep (s, y[i]), req[i]);
             ++i;
         }
+        if (i > 0)
+            s.prevEnv = y[i - 1];
         for (; i < n; ++i)
             gain[i] = std::min (releaseStep (s, y[i]), req[i]);
+        state = s;
     }
 } // namespace
 
