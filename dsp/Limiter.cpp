@@ -39,7 +39,6 @@ void Limiter::init (float maxSampleRate, float maxLookahead_Ms)
     pRing1.assign (capacity, 0u);
     suffix.assign (maxLookahead + 2, floatOf (kInfBits));
     releaseTable.assign (3 * maxLookahead + 32, 0.0f);
-    chunkX.assign (kChunk + 2, 0.0f);
     for (auto* v : { &chunkHold, &chunkShape, &chunkTentative })
         v->assign (kChunk, 1.0f);
     set_kernel_level (kernelLevel);

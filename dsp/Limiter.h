@@ -101,6 +101,6 @@ private:
 
     // per-chunk scratch, allocated once in init()
     static constexpr std::size_t kChunk = 512;
-    LineVector<float> chunkX, chunkHold, chunkShape, chunkTentative;
+    LineVector<float> chunkHold, chunkShape, chunkTentative;
 };
 } // namespace zdsp

@@ -65,8 +65,8 @@ inline float releaseStep (ReleaseState& s, float y)
 
 struct Kernels
 {
-    // req[k] = sampleRequest (xs[k], xs[k + 1], xs[k + 2]) for k < n
-    void (*requests) (const float* xs, float* req, std::size_t n, float thr);
+    // req[k] = sampleRequest (xs[k], xs[k + 1], xs[k + 2]) and xOut[k] = xs[k + 2] for k < n
+    void (*requests) (const float* xs, float* req, float* xOut, std::size_t n, float thr);
     // out[k] = min (sfx[k], running minimum of src[0..k] and pm); returns the running minimum
     float (*prefixMin) (const float* src, const float* sfx, float* out, std::size_t n, float pm);
     // suf[k] = min (run, src[k..n-1])

@@ -8,18 +8,6 @@ using namespace limiter_detail;
 
 namespace
 {
-    template <typename T, typename V>
-    void toRing (const T* src, V& ring, std::size_t m, std::uint64_t first, std::size_t n)
-    {
-        for (std::size_t i = 0; i < n;)
-        {
-            const std::size_t q = (std::size_t) (first + i) & m;
-            const std::size_t run = std::min (n - i, m + 1 - q);
-            std::copy (src + i, src + i + run, ring.data() + q);
-            i += run;
-        }
-    }
-
     // Calls f (i, run, q...) over [0, n) in runs within which every ring index base + i stays contiguous.
     template <typename F, typename... B>
     void forRuns (std::size_t n, std::size_t m, F&& f, B... bases)
@@ -53,22 +41,31 @@ void Limiter::computeSuffix (std::uint64_t lastFed)
 
 void Limiter::detect (const float* sideChain, std::size_t n)
 {
-    // Chunk index k holds position pos - 1 + k: the previous newest sample is asked again now that its
-    // right neighbour is known, and the newest one asks with its own level until the next call.
+    // Request p is asked with the samples p - 1, p, p + 1. The previous call's newest sample is asked
+    // again now that its right neighbour is known; the two oldest requests of the call still read the
+    // previous call's samples, the rest read the side chain only; the newest sample asks with its own
+    // level until the next call.
     const float thr = threshold;
-    float* const xs = chunkX.data();
-    xs[0] = previous[1];
-    xs[1] = previous[0];
-    std::copy (sideChain, sideChain + n, xs + 2);
     if (feedLag == 0) // no lookahead: the hold reads each request at once, before it can be asked again
         for (std::size_t j = 0; j < n; ++j)
-            chunkTentative[j] = plainRequest (xs[j + 2], thr);
-    // request pos - 1 + i lives at ring index pos + i
-    forRuns (n, mask, [&] (std::size_t i, std::size_t run, std::size_t q) { kernels->requests (xs + i, reqRing.data() + q, run, thr); }, pos);
-    reqRing[reqAt (pos - 1 + n)] = plainRequest (xs[n + 1], thr);
-    toRing (sideChain, xRing, mask, pos, n);
-    previous[1] = xs[n];
-    previous[0] = xs[n + 1];
+            chunkTentative[j] = plainRequest (sideChain[j], thr);
+    const float next = n >= 2 ? sideChain[1] : 0.0f;
+    reqRing[reqAt (pos - 1)] = sampleRequest (previous[1], previous[0], sideChain[0], thr);
+    xRing[(std::size_t) pos & mask] = sideChain[0];
+    if (n >= 2)
+    {
+        reqRing[reqAt (pos)] = sampleRequest (previous[0], sideChain[0], next, thr);
+        xRing[(std::size_t) (pos + 1) & mask] = next;
+    }
+    // request pos + 1 + i lives at ring index pos + 2 + i, where its right neighbour's sample goes too
+    if (n > 2)
+        forRuns (
+            n - 2, mask, [&] (std::size_t i, std::size_t run, std::size_t q)
+            { kernels->requests (sideChain + i, reqRing.data() + q, xRing.data() + q, run, thr); },
+            pos + 2);
+    reqRing[reqAt (pos - 1 + n)] = plainRequest (sideChain[n - 1], thr);
+    previous[1] = n >= 2 ? sideChain[n - 2] : previous[0];
+    previous[0] = sideChain[n - 1];
 }
 
 void Limiter::slide (std::uint64_t t0, std::size_t n, float* hold)

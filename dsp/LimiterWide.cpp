@@ -44,7 +44,7 @@ namespace
         return _mm256_add_epi32 (v, _mm256_shuffle_epi32 (_mm256_permute2x128_si256 (v, v, 0x08), 0xff));
     }
 
-    ZARVEL_WIDE void requests (const float* xs, float* req, std::size_t n, float thr)
+    ZARVEL_WIDE void requests (const float* xs, float* req, float* xOut, std::size_t n, float thr)
     {
         const __m256 t = _mm256_set1_ps (thr), largest = _mm256_set1_ps (FLT_MAX), one = _mm256_set1_ps (1.0f);
         const __m256 eighth = _mm256_set1_ps (0.125f), minGain = _mm256_set1_ps (kMinGain), zero = _mm256_setzero_ps();
@@ -59,8 +59,9 @@ namespace
             const __m256i roundedUp = _mm256_castps_si256 (_mm256_cmp_ps (_mm256_mul_ps (level, g), t, _CMP_GT_OQ));
             const __m256 down = _mm256_castsi256_ps (_mm256_add_epi32 (_mm256_castps_si256 (g), roundedUp));
             _mm256_storeu_ps (req + k, _mm256_min_ps (_mm256_max_ps (down, minGain), one));
+            _mm256_storeu_ps (xOut + k, after);
         }
-        portable().requests (xs + k, req + k, n - k, thr);
+        portable().requests (xs + k, req + k, xOut + k, n - k, thr);
     }
 
     ZARVEL_WIDE float prefixMin (const float* src, const float* sfx, float* out, std::size_t n, float pm)
