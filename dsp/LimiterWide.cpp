@@ -64,22 +64,43 @@ namespace
         portable().requests (xs + k, req + k, xOut + k, n - k, thr);
     }
 
+    // Running minima need few shuffles when the samples are in memory: the minimum of the eight samples
+    // ending at each lane is four overlapping loads and one half-swap with the previous vector, and
+    // the running minimum is that against the previous vector's running minimum, lane by lane.
+    ZARVEL_WIDE inline __m256 minOf4 (const float* x) // lane i: minimum of x[i - 3 .. i]
+    {
+        return _mm256_min_ps (_mm256_min_ps (_mm256_loadu_ps (x), _mm256_loadu_ps (x - 1)), _mm256_min_ps (_mm256_loadu_ps (x - 2), _mm256_loadu_ps (x - 3)));
+    }
+
     ZARVEL_WIDE float prefixMin (const float* src, const float* sfx, float* out, std::size_t n, float pm)
     {
         std::size_t k = 0;
         if (n >= 8)
         {
-            __m256 carry = _mm256_set1_ps (pm);
-            for (; k + 8 <= n; k += 8)
+            // the first vector has nothing before it in this call: scanned in registers
+            __m256 running = _mm256_min_ps (scanMin (_mm256_loadu_ps (src)), _mm256_set1_ps (pm));
+            _mm256_storeu_ps (out, _mm256_min_ps (_mm256_loadu_ps (sfx), running));
+            k = 8;
+            if (n >= 16)
             {
-                // the carry meets only the whole vector's minimum, so one min per vector is serial
-                const __m256 v = scanMin (_mm256_loadu_ps (src + k));
-                _mm256_storeu_ps (out + k, _mm256_min_ps (_mm256_loadu_ps (sfx + k), _mm256_min_ps (v, carry)));
-                carry = _mm256_min_ps (carry, lastLane (v));
+                __m256 last4 = _mm256_permutevar8x32_ps (minOf4 (src + 3), _mm256_setr_epi32 (0, 0, 0, 0, 1, 2, 3, 4));
+                for (; k + 8 <= n; k += 8)
+                {
+                    const __m256 m4 = minOf4 (src + k);
+                    const __m256 m8 = _mm256_min_ps (m4, _mm256_permute2f128_ps (last4, m4, 0x21));
+                    running = _mm256_min_ps (running, m8);
+                    last4 = m4;
+                    _mm256_storeu_ps (out + k, _mm256_min_ps (_mm256_loadu_ps (sfx + k), running));
+                }
             }
-            pm = _mm256_cvtss_f32 (carry);
+            pm = _mm256_cvtss_f32 (lastLane (running));
         }
         return portable().prefixMin (src + k, sfx + k, out + k, n - k, pm);
+    }
+
+    ZARVEL_WIDE inline __m256 minOf4Ahead (const float* x) // lane i: minimum of x[i .. i + 3]
+    {
+        return _mm256_min_ps (_mm256_min_ps (_mm256_loadu_ps (x), _mm256_loadu_ps (x + 1)), _mm256_min_ps (_mm256_loadu_ps (x + 2), _mm256_loadu_ps (x + 3)));
     }
 
     ZARVEL_WIDE void suffixMin (const float* src, float* suf, std::size_t n, float run)
@@ -87,14 +108,23 @@ namespace
         std::size_t k = n;
         if (n >= 8)
         {
-            __m256 carry = _mm256_set1_ps (run);
-            for (; k >= 8; k -= 8)
+            // the last vector has nothing after it in this call: scanned in registers
+            __m256 running = _mm256_min_ps (scanMinBackward (_mm256_loadu_ps (src + n - 8)), _mm256_set1_ps (run));
+            _mm256_storeu_ps (suf + n - 8, running);
+            k = n - 8;
+            if (n >= 16)
             {
-                const __m256 v = scanMinBackward (_mm256_loadu_ps (src + k - 8));
-                _mm256_storeu_ps (suf + k - 8, _mm256_min_ps (v, carry));
-                carry = _mm256_min_ps (carry, _mm256_permutevar8x32_ps (v, _mm256_setzero_si256()));
+                __m256 next4 = _mm256_permutevar8x32_ps (minOf4Ahead (src + n - 11), _mm256_setr_epi32 (3, 4, 5, 6, 7, 7, 7, 7));
+                for (; k >= 8; k -= 8)
+                {
+                    const __m256 m4 = minOf4Ahead (src + k - 8);
+                    const __m256 m8 = _mm256_min_ps (m4, _mm256_permute2f128_ps (m4, next4, 0x21));
+                    running = _mm256_min_ps (running, m8);
+                    next4 = m4;
+                    _mm256_storeu_ps (suf + k - 8, running);
+                }
             }
-            run = _mm256_cvtss_f32 (carry);
+            run = _mm256_cvtss_f32 (running);
         }
         portable().suffixMin (src, suf, k, run);
     }
