@@ -100,7 +100,7 @@ private:
     float previous[2] = { 0.0f, 0.0f }; // the last two side-chain samples, signed, for the peak between them
 
     // per-chunk scratch, allocated once in init()
-    static constexpr std::size_t kChunk = 512;
+    static constexpr std::size_t kChunk = 2048; // a whole 4x block of 512 host samples: fewer stage starts
     LineVector<float> chunkHold, chunkShape, chunkTentative;
 };
 } // namespace zdsp
