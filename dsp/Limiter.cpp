@@ -209,19 +209,24 @@ void Limiter::deriveShape()
             boxLen[i] = std::max<std::size_t> (1, ramp >> i);
     support = boxLen[0] + (family == kHermite ? boxLen[1] - 1 : 0);
 
-    // The largest power of two that keeps a full box below 2^31, so sums wrap exactly in 32 bits.
-    const double longest = (double) std::max (boxLen[0], family == kHermite ? boxLen[1] : std::size_t (1));
+    // The largest power of two that keeps a full box below 2^31, so sums wrap exactly in 32 bits. The
+    // S-curve's first box goes into the second one shifted down by the power of two at or below its
+    // length (a shift costs less than a scale), so its full value is between one and two quanta.
+    stageShift = 0;
+    if (family == kHermite)
+        while ((std::size_t (2) << stageShift) <= boxLen[0])
+            ++stageShift;
+    const double longest = (double) boxLen[0];
+    const double second = family == kHermite ? (double) boxLen[1] * (double) boxLen[0] / (double) (std::size_t (1) << stageShift) : 0.0;
     double q = 1073741824.0;
-    while (q > 1.0 && longest * q > 2147483647.0)
+    while (q > 1.0 && (longest * q > 2147483647.0 || second * q > 2147483647.0))
         q *= 0.5;
     quantum = (float) q;
+    stageFull = (std::uint32_t) (((std::uint64_t) boxLen[0] * (std::uint64_t) q) >> stageShift);
     if (family == kLinear)
         boxScale[0] = scaleUp ((double) boxLen[0] * q);
     else if (family == kHermite)
-    {
-        boxScale[0] = scaleUp ((double) boxLen[0]);
-        boxScale[1] = scaleUp ((double) boxLen[1] * q);
-    }
+        boxScale[1] = scaleUp ((double) boxLen[1] * (double) stageFull);
     else
         for (int i = 0; i < 4; ++i)
             boxScale[i] = scaleUp (4.0 * (double) boxLen[i] * q);
@@ -277,16 +282,17 @@ void Limiter::rebuild()
     }
     reqRing[reqAt (pos - 1)] = plainRequest (xRing[(std::size_t) (pos - 1) & mask], threshold);
 
-    // The box stages restart from a history of full gain: their running sums step by one quantum.
+    // The box stages restart from a history of full gain: their running sums step by one full value.
     const std::uint64_t first = pos - support;
     const std::uint32_t q = (std::uint32_t) quantum;
     for (std::size_t k = 0; k <= support + boxLen[0] && k <= mask; ++k)
     {
         const std::uint64_t t = first - k;
         pRing0[(std::size_t) t & mask] = (std::uint32_t) t * q;
-        pRing1[(std::size_t) t & mask] = (std::uint32_t) t * q;
+        pRing1[(std::size_t) t & mask] = (std::uint32_t) t * stageFull;
     }
-    carry0 = carry1 = (std::uint32_t) first * q;
+    carry0 = (std::uint32_t) first * q;
+    carry1 = (std::uint32_t) first * stageFull;
     std::fill (suffix.begin(), suffix.begin() + (std::ptrdiff_t) window + 1, floatOf (kInfBits));
     segPos = 0;
     prefixMin = floatOf (kInfBits);

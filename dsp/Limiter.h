@@ -77,6 +77,8 @@ private:
     std::size_t boxLen[4] = { 1, 1, 1, 1 };
     float boxScale[4] = { 0, 0, 0, 0 };
     float quantum = 1.0f; // fixed-point 1.0 of the box sums: a power of two that keeps them below 2^31
+    unsigned stageShift = 0; // the S-curve's first box enters the second one shifted down by this
+    std::uint32_t stageFull = 1; // ... where a full first box reads this
     int family = 0;
 
     const limiter_detail::Kernels* kernels = nullptr;

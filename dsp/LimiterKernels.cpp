@@ -43,12 +43,11 @@ namespace
         return carry;
     }
 
-    std::uint32_t stagePrefix (const std::uint32_t* p, const std::uint32_t* old, float c, std::int32_t qmax, std::uint32_t* out, std::size_t n, std::uint32_t carry)
+    std::uint32_t stagePrefix (const std::uint32_t* p, const std::uint32_t* old, unsigned shift, std::uint32_t* out, std::size_t n, std::uint32_t carry)
     {
         for (std::size_t k = 0; k < n; ++k)
         {
-            const std::int32_t y = std::min (qmax, (std::int32_t) ((float) (std::int32_t) (p[k] - old[k]) * c));
-            carry += (std::uint32_t) y;
+            carry += (p[k] - old[k]) >> shift;
             out[k] = carry;
         }
         return carry;

@@ -73,8 +73,8 @@ struct Kernels
     void (*suffixMin) (const float* src, float* suf, std::size_t n, float run);
     // p[k] = carry + sum of int (hold[0..k] * q), wrapping; returns the last
     std::uint32_t (*quantisedPrefix) (const float* hold, float q, std::uint32_t* p, std::size_t n, std::uint32_t carry);
-    // the box sums p - old, each scaled by c (truncated, at most qmax), summed again from carry
-    std::uint32_t (*stagePrefix) (const std::uint32_t* p, const std::uint32_t* old, float c, std::int32_t qmax, std::uint32_t* out, std::size_t n, std::uint32_t carry);
+    // the box sums p - old, each shifted down by `shift`, summed again from carry, wrapping
+    std::uint32_t (*stagePrefix) (const std::uint32_t* p, const std::uint32_t* old, unsigned shift, std::uint32_t* out, std::size_t n, std::uint32_t carry);
     // y[k] = min (1, (p[k] - old[k]) * c)
     void (*boxGain) (const std::uint32_t* p, const std::uint32_t* old, float c, float* y, std::size_t n);
     // y[k] = min (1, sum over four boxes of (p[k] - old_i[k]) * c_i)

@@ -116,7 +116,7 @@ void Limiter::shape (std::uint64_t t0, const float* hold, float* y, std::size_t 
             n, mask, [&] (std::size_t i, std::size_t run, std::size_t q, std::size_t o0, std::size_t o1)
             {
                 carry0 = k.quantisedPrefix (hold + i, quantum, r0 + q, run, carry0);
-                carry1 = k.stagePrefix (r0 + q, r0 + o0, boxScale[0], (std::int32_t) quantum, r1 + q, run, carry1);
+                carry1 = k.stagePrefix (r0 + q, r0 + o0, stageShift, r1 + q, run, carry1);
                 k.boxGain (r1 + q, r1 + o1, boxScale[1], y + i, run);
             },
             t0, t0 - boxLen[0], t0 - boxLen[1]);

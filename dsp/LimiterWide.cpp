@@ -148,25 +148,23 @@ namespace
         return portable().quantisedPrefix (hold + k, q, p + k, n - k, carry);
     }
 
-    ZARVEL_WIDE std::uint32_t stagePrefix (const std::uint32_t* p, const std::uint32_t* old, float c, std::int32_t qmax, std::uint32_t* out, std::size_t n, std::uint32_t carry)
+    ZARVEL_WIDE std::uint32_t stagePrefix (const std::uint32_t* p, const std::uint32_t* old, unsigned shift, std::uint32_t* out, std::size_t n, std::uint32_t carry)
     {
         std::size_t k = 0;
         if (n >= 8)
         {
-            const __m256 cv = _mm256_set1_ps (c);
-            const __m256i top = _mm256_set1_epi32 (qmax);
+            const __m128i by = _mm_cvtsi32_si128 ((int) shift);
             __m256i sum = _mm256_set1_epi32 ((int) carry);
             for (; k + 8 <= n; k += 8)
             {
                 const __m256i box = _mm256_sub_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (p + k)), _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (old + k)));
-                const __m256i y = _mm256_min_epi32 (top, _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_cvtepi32_ps (box), cv)));
-                const __m256i v = scanAdd (y);
+                const __m256i v = scanAdd (_mm256_srl_epi32 (box, by));
                 _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + k), _mm256_add_epi32 (v, sum));
                 sum = _mm256_add_epi32 (sum, lastLane (v));
             }
             carry = (std::uint32_t) _mm256_cvtsi256_si32 (sum);
         }
-        return portable().stagePrefix (p + k, old + k, c, qmax, out + k, n - k, carry);
+        return portable().stagePrefix (p + k, old + k, shift, out + k, n - k, carry);
     }
 
     ZARVEL_WIDE inline __m256 boxValue (const std::uint32_t* p, const std::uint32_t* old, __m256 c)
