@@ -33,8 +33,9 @@ inline float floatOf (std::uint32_t u)
 inline float gainFor (float level, float thr)
 {
     const float g = thr / level;
-    const std::uint32_t down = level * g > thr ? 1u : 0u;
-    return std::min (std::max (floatOf (bitsOf (g) - down), kMinGain), 1.0f);
+    const float h = floatOf (bitsOf (g) - (level * g > thr ? 1u : 0u));
+    const float m = h > kMinGain ? h : kMinGain; // as the vector max and min compute them
+    return m < 1.0f ? m : 1.0f;
 }
 
 // The request of one side-chain sample `centre` whose neighbours are known. A peak can fall between
@@ -47,9 +48,9 @@ inline float sampleRequest (float before, float centre, float after, float thr)
 {
     const float a0 = std::fabs (centre);
     const float a = a0 <= FLT_MAX ? a0 : FLT_MAX;
-    const bool extremum = (centre - before) * (centre - after) > 0.0f;
-    const float level = a + (extremum ? std::fabs (before - after) * 0.125f : 0.0f);
-    return gainFor (level, thr);
+    const float spread = std::fabs (before - after) * 0.125f;
+    const std::uint32_t extremum = (centre - before) * (centre - after) > 0.0f ? ~0u : 0u;
+    return gainFor (a + floatOf (bitsOf (spread) & extremum), thr); // + 0 off an extremum
 }
 
 // The request of the newest sample, whose right neighbour has not arrived: its own level only.

@@ -8,10 +8,8 @@ namespace
     void requests (const float* xs, float* req, float* xOut, std::size_t n, float thr)
     {
         for (std::size_t k = 0; k < n; ++k)
-        {
             req[k] = sampleRequest (xs[k], xs[k + 1], xs[k + 2], thr);
-            xOut[k] = xs[k + 2];
-        }
+        std::copy (xs + 2, xs + 2 + n, xOut);
     }
 
     float prefixMin (const float* src, const float* sfx, float* out, std::size_t n, float pm)
