@@ -15,7 +15,6 @@ namespace
     const Kernels& portable() { return portableKernels(); }
 
     ZARVEL_WIDE inline __m256 fabs8 (__m256 v) { return _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff))); }
-    ZARVEL_WIDE inline __m256 select8 (__m256 mask, __m256 yes, __m256 no) { return _mm256_blendv_ps (no, yes, mask); }
     ZARVEL_WIDE inline __m256 lastLane (__m256 v) { return _mm256_permutevar8x32_ps (v, _mm256_set1_epi32 (7)); }
     ZARVEL_WIDE inline __m256i lastLane (__m256i v) { return _mm256_permutevar8x32_epi32 (v, _mm256_set1_epi32 (7)); }
 
