@@ -1,77 +1,98 @@
 #!/usr/bin/env bash
-# The offline renderer as a user runs it: errors, never touching its input, latency compensated.
+# The offline renderer as a user runs it: refusals that write nothing, never touching its input, only the
+# audio that is there, latency compensated.
 set -euo pipefail
-render=$1
-repo=$(cd "$(dirname "$0")/../.." && pwd)
+render=$(realpath -- "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+py=/usr/bin/python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# Every file under the work directory with its type, size, time and inode: a refusal leaves this as it was.
+snapshot() {
+    find "$work" -printf '%P %y %s %T@ %i %l\n' | sort
+}
+
+# expect_failure WHAT PATTERN ARGS...: exit status 1, one line on stderr prefixed "zarvel-render: " and
+# matching PATTERN, nothing on stdout, and no file written, removed or replaced. Runs in the work directory.
 expect_failure() {
     local what=$1 pattern=$2
     shift 2
-    local output status=0
-    output=$("$render" "$@" 2>&1) || status=$?
-    if [ "$status" -ne 1 ] || ! grep -q -- "$pattern" <<<"$output" || [ "$(wc -l <<<"$output")" -ne 1 ]; then
-        echo "FAIL: $what: status $status, output: $output"
-        failures=$((failures + 1))
+    local output status=0 before after
+    before=$(snapshot)
+    output=$(cd "$work" && timeout 120 "$render" "$@" 2>&1) || status=$?
+    after=$(snapshot)
+    if [ "$status" -ne 1 ] || [ "$(wc -l <<<"$output")" -ne 1 ] || ! grep -q -- "^zarvel-render: .*$pattern" <<<"$output"; then
+        fail "$what: status $status, output: $output"
+    elif [ "$before" != "$after" ]; then
+        fail "$what: files changed: $(diff <(echo "$before") <(echo "$after") | tr '\n' ' ')"
     else
         echo "ok: $what -> $output"
     fi
 }
 
-# A stereo impulse file: one sample of 0.5 at 1000 samples in, the rest silence.
-/usr/bin/python3 - "$work/impulse.wav" <<'PY'
-import struct, sys
-n, rate = 48000, 48000
-frames = bytearray()
-for i in range(n):
-    v = 0.5 if i == 1000 else 0.0
-    frames += struct.pack('<ff', v, v)
-with open(sys.argv[1], 'wb') as f:
-    f.write(b'RIFF' + struct.pack('<I', 36 + len(frames)) + b'WAVE')
-    f.write(b'fmt ' + struct.pack('<IHHIIHH', 16, 3, 2, rate, rate * 8, 8, 32))
-    f.write(b'data' + struct.pack('<I', len(frames)) + frames)
-PY
-echo "not audio" > "$work/text.wav"
+# expect_render WHAT STDERR CHECK ARGS...: exit status 0, stderr empty (STDERR "") or one line matching
+# STDERR, and the output (the second of ARGS) passing render_check.py with the options CHECK.
+expect_render() {
+    local what=$1 warning=$2 check=$3
+    shift 3
+    local out=$work/$2 errors status=0
+    errors=$(cd "$work" && timeout 120 "$render" "$@" 2>&1 >"$work/log.txt") || status=$?
+    if [ "$status" -ne 0 ]; then
+        fail "$what: status $status, stderr: $errors"
+    elif { [ -z "$warning" ] && [ -n "$errors" ]; } \
+        || { [ -n "$warning" ] && { [ "$(wc -l <<<"$errors")" -ne 1 ] || ! grep -q -- "^zarvel-render: .*$warning" <<<"$errors"; }; }; then
+        fail "$what: stderr: $errors"
+    # shellcheck disable=SC2086
+    elif ! result=$($py "$here/render_check.py" "$out" $check); then
+        fail "$what: $result"
+    else
+        echo "ok: $what -> $result${errors:+ ($errors)}"
+    fi
+    rm -f "$out"
+}
+
+$py "$here/render_fixtures.py" "$work"
 cp "$work/impulse.wav" "$work/impulse-copy.wav"
 
-expect_failure "missing input" "no such input file" "$work/missing.wav" "$work/out.wav"
-expect_failure "unreadable input" "cannot read as audio" "$work/text.wav" "$work/out.wav"
-expect_failure "unknown parameter" "unknown parameter 'loudness'" "$work/impulse.wav" "$work/out.wav" --set loudness=3
-expect_failure "value not a number" "not a number" "$work/impulse.wav" "$work/out.wav" --set ceiling=loud
-expect_failure "NaN value" "not a number" "$work/impulse.wav" "$work/out.wav" --set gain=nan
-expect_failure "output is the input" "would overwrite the input" "$work/impulse.wav" "$work/impulse.wav"
-expect_failure "bad block size" "--block" "$work/impulse.wav" "$work/out.wav" --block 0
-expect_failure "missing state file" "cannot read the state file" "$work/impulse.wav" "$work/out.wav" --state "$work/none.bin"
-cmp -s "$work/impulse.wav" "$work/impulse-copy.wav" || { echo "FAIL: the input changed"; failures=$((failures + 1)); }
-[ ! -e "$work/out.wav" ] || { echo "FAIL: a failed render left an output"; failures=$((failures + 1)); }
+expect_failure "missing input" "no such input file" missing.wav out.wav
+expect_failure "unreadable input" "cannot read as audio" text.wav out.wav
+expect_failure "bad block size" "--block" impulse.wav out.wav --block 0
+expect_failure "missing state file" "cannot read the state file" impulse.wav out.wav --state none.bin
+
+# Parameters: identifiers and values, each bound taken from the parameter.
+expect_failure "unknown parameter" "unknown parameter 'loudness'" impulse.wav out.wav --set loudness=3
+expect_failure "value not a number" "not a number" impulse.wav out.wav --set ceiling=loud
+expect_failure "NaN value" "not a number" impulse.wav out.wav --set gain=nan
+expect_failure "gain above its range" "gain must be from -24 to 24 dB, not 100$" impulse.wav out.wav --set gain=100
+expect_failure "gain below its range" "gain must be from -24 to 24 dB, not -24.5$" impulse.wav out.wav --set gain=-24.5
+expect_failure "ceiling above 0" "ceiling must be from -24 to 0 dBTP, not 5$" impulse.wav out.wav --set ceiling=5
+expect_failure "lookahead too long" "lookahead must be from 2 to 20 ms, not 50$" impulse.wav out.wav --set lookahead=50
+expect_failure "release below 1 %" "release must be from 1 to 100 %, not 0.5$" impulse.wav out.wav --set release=0.5
+expect_failure "switch at -1" "truePeak must be 0 or 1, not -1$" impulse.wav out.wav --set truePeak=-1
+expect_failure "switch half on" "air must be 0 or 1, not 0.5$" impulse.wav out.wav --set air=0.5
+expect_failure "mode past the last" "mode must be a whole number from 0 to 4, not 7$" impulse.wav out.wav --set mode=7
+expect_failure "mode between two" "mode must be a whole number from 0 to 4, not 1.5$" impulse.wav out.wav --set mode=1.5
+expect_render "every bound itself" "" "" impulse.wav out.wav --set gain=-24 --set gain=24 --set ceiling=0 \
+    --set lookahead=20 --set release=1 --set mode=4 --set truePeak=1 --set air=0 --set mode=0
+
+# The output never replaces the input, whatever the path names it by.
+expect_failure "output is the input" "would overwrite the input" impulse.wav impulse.wav
+
+cmp -s "$work/impulse.wav" "$work/impulse-copy.wav" || fail "the input changed"
 
 # Latency compensated: the impulse stays at sample 1000, for every block size and with True Peak off.
 for args in "" "--block 1" "--block 4096" "--set truePeak=0 --set air=0" "--format 24 --set air=0"; do
     # shellcheck disable=SC2086
-    "$render" "$work/impulse.wav" "$work/out.wav" $args > "$work/log.txt"
-    /usr/bin/python3 - "$work/out.wav" "$args" <<'PY' || failures=$((failures + 1))
-import sys, wave, struct
-path, args = sys.argv[1], sys.argv[2]
-with open(path, 'rb') as f:
-    data = f.read()
-fmt = data.find(b'fmt ')
-channels, rate = struct.unpack('<HI', data[fmt + 10:fmt + 16])
-bits = struct.unpack('<H', data[fmt + 22:fmt + 24])[0]
-body = data[data.find(b'data') + 8:]
-if bits == 32:
-    samples = struct.unpack('<%df' % (len(body) // 4), body)
-else:
-    samples = [int.from_bytes(body[i:i + 3], 'little', signed=True) / 8388608.0 for i in range(0, len(body), 3)]
-left = samples[0::channels]
-peak = max(range(len(left)), key=lambda i: abs(left[i]))
-ok = len(left) == 48000 and peak == 1000 and abs(left[1000]) > 0.3
-print(('ok' if ok else 'FAIL') + ': impulse at %d of %d frames (%s)' % (peak, len(left), args or 'defaults'))
-sys.exit(0 if ok else 1)
-PY
+    expect_render "latency compensated (${args:-defaults})" "" "" impulse.wav out.wav $args
 done
-grep -q "^latency: " "$work/log.txt" || { echo "FAIL: no latency line"; failures=$((failures + 1)); }
+grep -q "^latency: " "$work/log.txt" || fail "no latency line"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]

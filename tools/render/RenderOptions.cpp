@@ -77,7 +77,7 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
                 error = "the value for " + id + " is not a number: '" + valueText + "'";
                 return std::nullopt;
             }
-            options.settings.emplace_back (id, (float) *value);
+            options.settings.push_back ({ id, *value, valueText.trim() });
         }
         else if (arg == "--state")
         {

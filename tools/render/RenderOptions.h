@@ -5,12 +5,19 @@
 #include <optional>
 #include <vector>
 
+struct ParameterSetting
+{
+    juce::String id;
+    double value = 0.0;
+    juce::String text; // as typed, for messages
+};
+
 struct RenderOptions
 {
     juce::File input, output, state;
     int blockSize = 512;
     int bitDepth = 32;
-    std::vector<std::pair<juce::String, float>> settings;
+    std::vector<ParameterSetting> settings;
 };
 
 // Parses the command line; on a mistake returns nothing and sets `error` to a one-line message.

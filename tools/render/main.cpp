@@ -1,5 +1,6 @@
 // Offline host: renders an audio file through the limiter the way a host's offline processing would,
 // with the reported latency compensated so the output lines up with the input sample for sample.
+#include "ParameterRange.h"
 #include "RenderOptions.h"
 
 #include "engine/PluginProcessor.h"
@@ -99,12 +100,16 @@ int main (int argc, char** argv)
         processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
     }
 
-    for (const auto& [id, value] : options->settings)
+    for (const auto& setting : options->settings)
     {
-        auto* parameter = processor.apvts.getParameter (id);
+        auto* parameter = processor.apvts.getParameter (setting.id);
         if (parameter == nullptr)
-            return fail ("unknown parameter '" + id + "' (known: " + knownParameters (processor) + ")");
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+            return fail ("unknown parameter '" + setting.id + "' (known: " + knownParameters (processor) + ")");
+
+        const auto refusal = checkParameterValue (*parameter, setting.value, setting.text);
+        if (refusal.isNotEmpty())
+            return fail (refusal);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) setting.value));
     }
 
     const int blockSize = options->blockSize;
