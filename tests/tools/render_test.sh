@@ -55,7 +55,6 @@ expect_render() {
     else
         echo "ok: $what -> $result${errors:+ ($errors)}"
     fi
-    rm -f "$out"
 }
 
 $py "$here/render_fixtures.py" "$work"
@@ -82,8 +81,38 @@ expect_failure "mode between two" "mode must be a whole number from 0 to 4, not 
 expect_render "every bound itself" "" "" impulse.wav out.wav --set gain=-24 --set gain=24 --set ceiling=0 \
     --set lookahead=20 --set release=1 --set mode=4 --set truePeak=1 --set air=0 --set mode=0
 
-# The output never replaces the input, whatever the path names it by.
+# The output never replaces the input, whatever the path names it by, nor anything but a regular file.
+ln -s . "$work/dotlink"
+ln -s impulse.wav "$work/link1.wav"
+ln -s link1.wav "$work/link2.wav"
+ln "$work/impulse.wav" "$work/hardlink.wav"
+mkdir "$work/folder"
+ln -s folder "$work/folder-link"
+mkfifo "$work/fifo"
 expect_failure "output is the input" "would overwrite the input" impulse.wav impulse.wav
+expect_failure "output through //" "would overwrite the input" impulse.wav "/$work/impulse.wav"
+expect_failure "output through a link to ." "would overwrite the input" impulse.wav dotlink/impulse.wav
+expect_failure "output through /proc/self/cwd" "would overwrite the input" impulse.wav /proc/self/cwd/impulse.wav
+expect_failure "output a link to a link to the input" "would overwrite the input" impulse.wav link2.wav
+expect_failure "output a hard link to the input" "would overwrite the input" impulse.wav hardlink.wav
+expect_failure "input through links, output the file" "would overwrite the input" link2.wav impulse.wav
+expect_failure "output a directory" "output is a directory, not a regular file" impulse.wav folder
+expect_failure "output a link to a directory" "output is a directory, not a regular file" impulse.wav folder-link
+expect_failure "output a FIFO" "output is a FIFO, not a regular file" impulse.wav fifo
+# A device node of our own: were the check to fail, the machine's /dev/null would be replaced.
+if mknod "$work/null" c 1 3 2>/dev/null; then
+    expect_failure "output a device" "output is a device, not a regular file" impulse.wav null
+else
+    echo "skip: output a device (cannot make a device node here)"
+fi
+
+# A link to another file: the rendered file replaces the link, the file it points to is kept.
+mkdir "$work/elsewhere"
+cp "$work/impulse.wav" "$work/elsewhere/take.wav"
+ln -s elsewhere/take.wav "$work/take-link.wav"
+expect_render "output a link to another file" "" "--min-peak 0.9" impulse.wav take-link.wav --set gain=12
+[ -f "$work/take-link.wav" ] && [ ! -L "$work/take-link.wav" ] || fail "the link was not replaced by the output"
+cmp -s "$work/elsewhere/take.wav" "$work/impulse-copy.wav" || fail "the file behind the output link changed"
 
 cmp -s "$work/impulse.wav" "$work/impulse-copy.wav" || fail "the input changed"
 

@@ -1,5 +1,6 @@
 // Offline host: renders an audio file through the limiter the way a host's offline processing would,
 // with the reported latency compensated so the output lines up with the input sample for sample.
+#include "OutputCheck.h"
 #include "ParameterRange.h"
 #include "RenderOptions.h"
 
@@ -70,8 +71,9 @@ int main (int argc, char** argv)
     if (! options->input.existsAsFile())
         return fail ("no such input file: " + options->input.getFullPathName());
 
-    if (options->output == options->input || options->output.getLinkedTarget() == options->input.getLinkedTarget())
-        return fail ("the output would overwrite the input: " + options->input.getFullPathName());
+    const auto outputRefusal = checkOutputFile (options->input, options->output);
+    if (outputRefusal.isNotEmpty())
+        return fail (outputRefusal);
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
