@@ -24,11 +24,45 @@ def wav(path, body, rate=RATE, channels=2, bits=32, fmt=3, data_size=None, riff_
         f.write(b'data' + struct.pack('<I', data_size & 0xFFFFFFFF) + body)
 
 
+def aiff(path, frames, claimed, rate=RATE):
+    """Stereo 16-bit AIFF with an impulse of 0.5 at frame 1000, its header claiming `claimed` frames."""
+    body = bytearray(frames * 4)
+    if frames > 1000:
+        struct.pack_into('>hh', body, 4000, 16384, 16384)
+    exponent = 16383 + rate.bit_length() - 1
+    extended = struct.pack('>HQ', exponent, rate << (64 - rate.bit_length()))
+    comm = struct.pack('>hIh', 2, claimed, 16) + extended
+    ssnd_size = 8 + claimed * 4
+    with open(path, 'wb') as f:
+        f.write(b'FORM' + struct.pack('>I', 4 + 8 + len(comm) + 8 + ssnd_size) + b'AIFF')
+        f.write(b'COMM' + struct.pack('>I', len(comm)) + comm)
+        f.write(b'SSND' + struct.pack('>III', ssnd_size, 0, 0) + bytes(body))
+
+
+def pcm24_impulse_frames(n):
+    frames = bytearray(n * 6)
+    if n > 1000:
+        frames[6000:6006] = (0x400000).to_bytes(3, 'little') * 2
+    return bytes(frames)
+
+
 def main(out):
     def at(name):
         return os.path.join(out, name)
 
-    wav(at('impulse.wav'), impulse_frames(RATE))
+    one_second = impulse_frames(RATE)
+    wav(at('impulse.wav'), one_second)
+
+    # Headers that claim more than the file holds, and one that holds more than its data chunk.
+    wav(at('cut-short.wav'), one_second, data_size=3 * len(one_second))
+    wav(at('piped.wav'), one_second, data_size=0xFFFFFFFF, riff_size=0xFFFFFFFF)
+    wav(at('cut-mid-frame.wav'), pcm24_impulse_frames(RATE) + b'\x01\x02\x03', bits=24, fmt=1, data_size=3 * RATE * 6)
+    trailing = b'LIST' + struct.pack('<I', 4000) + bytes(range(250)) * 16
+    wav(at('trailing-chunk.wav'), one_second + trailing, data_size=len(one_second), riff_size=36 + len(one_second) + len(trailing))
+    aiff(at('cut-short.aiff'), RATE, 3 * RATE)
+
+    for rate in (1, 7999, 8000, 768000, 768001, 2**31 - 1, 2**31):
+        wav(at('rate-%d.wav' % rate), one_second, rate=rate)
     with open(at('text.wav'), 'w') as f:
         f.write('not audio\n')
 

@@ -8,6 +8,8 @@ py=/usr/bin/python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
+# No output here needs more; a renderer that believes a header's length stops at this instead of filling the disk.
+max_file_kib=65536
 
 fail() {
     echo "FAIL: $*"
@@ -26,7 +28,7 @@ expect_failure() {
     shift 2
     local output status=0 before after
     before=$(snapshot)
-    output=$(cd "$work" && timeout 120 "$render" "$@" 2>&1) || status=$?
+    output=$(cd "$work" && ulimit -f "$max_file_kib" && timeout 120 "$render" "$@" 2>&1) || status=$?
     after=$(snapshot)
     if [ "$status" -ne 1 ] || [ "$(wc -l <<<"$output")" -ne 1 ] || ! grep -q -- "^zarvel-render: .*$pattern" <<<"$output"; then
         fail "$what: status $status, output: $output"
@@ -43,7 +45,7 @@ expect_render() {
     local what=$1 warning=$2 check=$3
     shift 3
     local out=$work/$2 errors status=0
-    errors=$(cd "$work" && timeout 120 "$render" "$@" 2>&1 >"$work/log.txt") || status=$?
+    errors=$(cd "$work" && ulimit -f "$max_file_kib" && timeout 120 "$render" "$@" 2>&1 >"$work/log.txt") || status=$?
     if [ "$status" -ne 0 ]; then
         fail "$what: status $status, stderr: $errors"
     elif { [ -z "$warning" ] && [ -n "$errors" ]; } \
@@ -115,6 +117,20 @@ expect_render "output a link to another file" "" "--min-peak 0.9" impulse.wav ta
 cmp -s "$work/elsewhere/take.wav" "$work/impulse-copy.wav" || fail "the file behind the output link changed"
 
 cmp -s "$work/impulse.wav" "$work/impulse-copy.wav" || fail "the input changed"
+
+# Only the frames the file holds, however long its header says it is; a warning when it says more.
+expect_render "3 s claimed, 1 s there" "claims 144000 frames, the file holds 48000: rendering 48000$" "" cut-short.wav out.wav
+expect_render "data length 0xFFFFFFFF" "claims 536870911 frames, the file holds 48000" "" piped.wav out.wav
+expect_render "24-bit cut inside a frame" "claims 144000 frames, the file holds 48000" "" cut-mid-frame.wav out.wav
+expect_render "AIFF cut short" "claims 144000 frames, the file holds 48000" "" cut-short.aiff out.wav
+expect_render "a chunk after the data" "" "" trailing-chunk.wav out.wav
+
+# Sample rates from 8 kHz to 768 kHz; the latency is compensated at both ends.
+for rate in 1 7999 768001 2147483647 2147483648; do
+    expect_failure "rate $rate Hz" "sample rate $rate Hz is outside 8000 to 768000 Hz$" rate-$rate.wav out.wav
+done
+expect_render "rate 8000 Hz" "" "--rate 8000" rate-8000.wav out.wav
+expect_render "rate 768000 Hz" "" "--rate 768000" rate-768000.wav out.wav
 
 # Latency compensated: the impulse stays at sample 1000, for every block size and with True Peak off.
 for args in "" "--block 1" "--block 4096" "--set truePeak=0 --set air=0" "--format 24 --set air=0"; do

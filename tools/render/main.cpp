@@ -3,6 +3,7 @@
 #include "OutputCheck.h"
 #include "ParameterRange.h"
 #include "RenderOptions.h"
+#include "SampleData.h"
 
 #include "engine/PluginProcessor.h"
 
@@ -11,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <iostream>
 
 namespace
@@ -19,6 +21,26 @@ namespace
     {
         std::cerr << "zarvel-render: " << message << std::endl;
         return 1;
+    }
+
+    void warn (const juce::String& message)
+    {
+        std::cerr << "zarvel-render: warning: " << message << std::endl;
+    }
+
+    // Rates the processor serves sensibly; far outside them it would prepare for minutes or not at all.
+    constexpr double lowestRate = 8000.0, highestRate = 768000.0;
+
+    bool isServedRate (double rate)
+    {
+        return rate >= lowestRate && rate <= highestRate;
+    }
+
+    juce::String rateRefusal (double rate)
+    {
+        const bool whole = std::isfinite (rate) && rate == std::floor (rate) && std::abs (rate) < 1.0e15;
+        return "sample rate " + (whole ? juce::String ((juce::int64) rate) : juce::String (rate)) + " Hz is outside "
+               + juce::String ((int) lowestRate) + " to " + juce::String ((int) highestRate) + " Hz";
     }
 
     class Progress
@@ -77,12 +99,20 @@ int main (int argc, char** argv)
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
+    const auto sampleData = readSampleDataLayout (options->input);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options->input));
     if (reader == nullptr)
+    {
+        // The framework reads a WAV file's rate as a signed number and refuses 2^31 Hz and up as unreadable.
+        if (sampleData && sampleData->wavSampleRate && ! isServedRate (*sampleData->wavSampleRate))
+            return fail (rateRefusal (*sampleData->wavSampleRate));
         return fail ("cannot read as audio: " + options->input.getFullPathName());
+    }
 
     const int channels = (int) reader->numChannels;
     const double sampleRate = reader->sampleRate;
+    if (! isServedRate (sampleRate))
+        return fail (rateRefusal (sampleRate));
     if (channels < 1 || channels > 2)
         return fail ("only mono and stereo files can be rendered, this one has " + juce::String (channels) + " channels");
 
@@ -133,7 +163,10 @@ int main (int argc, char** argv)
         stream.release();
     }
 
-    const auto inputLength = reader->lengthInSamples;
+    const auto inputLength = framesPresent (*reader, sampleData);
+    if (inputLength < reader->lengthInSamples)
+        warn ("the header of " + options->input.getFullPathName() + " claims " + juce::String (reader->lengthInSamples)
+              + " frames, the file holds " + juce::String (inputLength) + ": rendering " + juce::String (inputLength));
     const auto totalLength = inputLength + latency;
     juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::MidiBuffer midi;
