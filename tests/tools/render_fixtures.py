@@ -1,5 +1,6 @@
 """Writes the renderer test's input files into the directory given as the only argument."""
 import os
+import random
 import struct
 import sys
 
@@ -46,6 +47,12 @@ def pcm24_impulse_frames(n):
     return bytes(frames)
 
 
+def state_chunk(xml):
+    """A host state chunk as the processor writes it: magic, text length, the XML text, a zero byte."""
+    text = ('<?xml version="1.0" encoding="UTF-8"?>\n' + xml).encode()
+    return b'VC2!' + struct.pack('<I', len(text)) + text + b'\0'
+
+
 def main(out):
     def at(name):
         return os.path.join(out, name)
@@ -60,6 +67,17 @@ def main(out):
     trailing = b'LIST' + struct.pack('<I', 4000) + bytes(range(250)) * 16
     wav(at('trailing-chunk.wav'), one_second + trailing, data_size=len(one_second), riff_size=36 + len(one_second) + len(trailing))
     aiff(at('cut-short.aiff'), RATE, 3 * RATE)
+
+    def write(name, data):
+        with open(at(name), 'wb') as f:
+            f.write(data)
+
+    write('state-gain.bin', state_chunk('<PARAMETERS><PARAM id="gain" value="12"/></PARAMETERS>'))
+    write('state-empty.bin', b'')
+    write('state-random.bin', random.Random(7).randbytes(4096))
+    write('state-other-root.bin', state_chunk('<PRESET><PARAM id="gain" value="12"/></PRESET>'))
+    write('state-deep.bin', state_chunk('<PARAMETERS>' + '<a>' * 1000 + '</a>' * 1000 + '</PARAMETERS>'))
+    write('state-100mb.bin', state_chunk('<PARAMETERS>' + ' ' * 100_000_000 + '<PARAM id="gain" value="12"/></PARAMETERS>'))
 
     for rate in (1, 7999, 8000, 768000, 768001, 2**31 - 1, 2**31):
         wav(at('rate-%d.wav' % rate), one_second, rate=rate)

@@ -118,6 +118,17 @@ cmp -s "$work/elsewhere/take.wav" "$work/impulse-copy.wav" || fail "the file beh
 
 cmp -s "$work/impulse.wav" "$work/impulse-copy.wav" || fail "the input changed"
 
+# A state chunk the processor would refuse is refused before anything is written, not quietly ignored.
+expect_failure "empty state" "the state was refused: .*not a state chunk" impulse.wav out.wav --state state-empty.bin
+expect_failure "random state" "the state was refused: .*not a state chunk" impulse.wav out.wav --state state-random.bin
+expect_failure "state of another root" "the state was refused: .*not a state chunk" impulse.wav out.wav --state state-other-root.bin
+expect_failure "deeply nested state" "the state was refused: .*not a state chunk" impulse.wav out.wav --state state-deep.bin
+expect_failure "100 MB state" "the state was refused: .*larger than 1 MiB" impulse.wav out.wav --state state-100mb.bin
+expect_failure "endless state" "the state was refused: .*larger than 1 MiB" impulse.wav out.wav --state /dev/zero
+expect_failure "state a directory" "cannot read the state file" impulse.wav out.wav --state folder
+expect_render "state of 12 dB gain" "" "--min-peak 0.9" impulse.wav out.wav --state state-gain.bin
+expect_render "--set after the state" "" "--max-peak 0.6" impulse.wav out.wav --state state-gain.bin --set gain=0
+
 # Only the frames the file holds, however long its header says it is; a warning when it says more.
 expect_render "3 s claimed, 1 s there" "claims 144000 frames, the file holds 48000: rendering 48000$" "" cut-short.wav out.wav
 expect_render "data length 0xFFFFFFFF" "claims 536870911 frames, the file holds 48000" "" piped.wav out.wav

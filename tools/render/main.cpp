@@ -4,6 +4,7 @@
 #include "ParameterRange.h"
 #include "RenderOptions.h"
 #include "SampleData.h"
+#include "StateFile.h"
 
 #include "engine/PluginProcessor.h"
 
@@ -126,10 +127,9 @@ int main (int argc, char** argv)
 
     if (options->state != juce::File())
     {
-        juce::MemoryBlock chunk;
-        if (! options->state.loadFileAsData (chunk))
-            return fail ("cannot read the state file: " + options->state.getFullPathName());
-        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        const auto refusal = restoreStateFile (options->state, processor);
+        if (refusal.isNotEmpty())
+            return fail (refusal);
     }
 
     for (const auto& setting : options->settings)
