@@ -150,5 +150,8 @@ for args in "" "--block 1" "--block 4096" "--set truePeak=0 --set air=0" "--form
 done
 grep -q "^latency: " "$work/log.txt" || fail "no latency line"
 
+# Ctrl-C or SIGTERM in the middle of a render: the conventional status, and no temporary file left behind.
+$py "$here/render_interrupt.py" "$render" "$work" INT TERM || failures=$((failures + $?))
+
 echo "$failures failed"
 [ "$failures" -eq 0 ]

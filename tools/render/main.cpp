@@ -1,5 +1,6 @@
 // Offline host: renders an audio file through the limiter the way a host's offline processing would,
 // with the reported latency compensated so the output lines up with the input sample for sample.
+#include "Interruption.h"
 #include "OutputCheck.h"
 #include "ParameterRange.h"
 #include "RenderOptions.h"
@@ -85,6 +86,7 @@ namespace
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
+    catchInterruptions();
 
     juce::String error;
     const auto options = parseRenderOptions (juce::StringArray (argv + 1, argc - 1), error);
@@ -175,7 +177,7 @@ int main (int argc, char** argv)
     juce::int64 position = 0, toSkip = latency;
     const auto start = juce::Time::getMillisecondCounterHiRes();
 
-    while (position < totalLength)
+    while (position < totalLength && interruptingSignal() == 0)
     {
         const int n = (int) juce::jmin ((juce::int64) blockSize, totalLength - position);
         buffer.clear();
@@ -198,6 +200,16 @@ int main (int argc, char** argv)
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
     processor.releaseResources();
     writer.reset();
+
+    if (const int signal = interruptingSignal(); signal != 0)
+    {
+        const bool removed = temporary.deleteTemporaryFile();
+        std::cerr << "zarvel-render: interrupted by " << signalName (signal)
+                  << (removed ? juce::String (", nothing written")
+                              : ", and " + temporary.getFile().getFullPathName() + " could not be removed")
+                  << std::endl;
+        return 128 + signal;
+    }
 
     if (! temporary.overwriteTargetFileWithTemporary())
         return fail ("cannot replace " + options->output.getFullPathName());
