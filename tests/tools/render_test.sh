@@ -8,7 +8,7 @@ py=/usr/bin/python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
-# No output here needs more; a renderer that believes a header's length stops at this instead of filling the disk.
+# No output here needs more: a renderer that believed a header's length would stop here, not fill the disk.
 max_file_kib=65536
 
 fail() {
@@ -44,19 +44,24 @@ expect_failure() {
 expect_render() {
     local what=$1 warning=$2 check=$3
     shift 3
-    local out=$work/$2 errors status=0
+    local out=$work/$2 errors result status=0 lines=0 expected_lines=0
     errors=$(cd "$work" && ulimit -f "$max_file_kib" && timeout 120 "$render" "$@" 2>&1 >"$work/log.txt") || status=$?
+    [ -z "$errors" ] || lines=$(wc -l <<<"$errors")
+    [ -z "$warning" ] || expected_lines=1
     if [ "$status" -ne 0 ]; then
         fail "$what: status $status, stderr: $errors"
-    elif { [ -z "$warning" ] && [ -n "$errors" ]; } \
-        || { [ -n "$warning" ] && { [ "$(wc -l <<<"$errors")" -ne 1 ] || ! grep -q -- "^zarvel-render: .*$warning" <<<"$errors"; }; }; then
-        fail "$what: stderr: $errors"
-    # shellcheck disable=SC2086
-    elif ! result=$($py "$here/render_check.py" "$out" $check); then
-        fail "$what: $result"
-    else
-        echo "ok: $what -> $result${errors:+ ($errors)}"
+        return
     fi
+    if [ "$lines" -ne "$expected_lines" ] || { [ -n "$warning" ] && ! grep -q -- "^zarvel-render: .*$warning" <<<"$errors"; }; then
+        fail "$what: stderr: $errors"
+        return
+    fi
+    # shellcheck disable=SC2086
+    if ! result=$($py "$here/render_check.py" "$out" $check); then
+        fail "$what: $result"
+        return
+    fi
+    echo "ok: $what -> $result${errors:+ ($errors)}"
 }
 
 $py "$here/render_fixtures.py" "$work"
@@ -113,7 +118,7 @@ mkdir "$work/elsewhere"
 cp "$work/impulse.wav" "$work/elsewhere/take.wav"
 ln -s elsewhere/take.wav "$work/take-link.wav"
 expect_render "output a link to another file" "" "--min-peak 0.9" impulse.wav take-link.wav --set gain=12
-[ -f "$work/take-link.wav" ] && [ ! -L "$work/take-link.wav" ] || fail "the link was not replaced by the output"
+if [ -L "$work/take-link.wav" ] || [ ! -f "$work/take-link.wav" ]; then fail "the link was not replaced by the output"; fi
 cmp -s "$work/elsewhere/take.wav" "$work/impulse-copy.wav" || fail "the file behind the output link changed"
 
 cmp -s "$work/impulse.wav" "$work/impulse-copy.wav" || fail "the input changed"
