@@ -3,6 +3,8 @@
 
 #include "engine/Parameters.h"
 
+#include "dsp/Sanitise.h"
+
 #include <ebur128.h>
 
 namespace
@@ -252,6 +254,11 @@ void NVZarvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         interleaveBuffer.resize ((size_t) (2 * n));
 
     bypassDelay.write (buffer.getArrayOfReadPointers(), ch, n);
+
+    // A host can hand us NaN, infinities or absurd levels; one such sample would spread through the
+    // equaliser into both channels and stay in the output.
+    for (int c = 0; c < ch; ++c)
+        zdsp::sanitise (buffer.getWritePointer (c), (std::size_t) n);
 
     const float inputGain = juce::Decibels::decibelsToGain (gainDb.load());
     if (inputGain != 1.0f)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <thread>
 
@@ -74,6 +75,12 @@ TEST (RealTime, NoAllocationWhileProcessingOrBypassedWithChangesFromAnotherThrea
                                for (int c = 0; c < 2; ++c)
                                    for (int i = 0; i < 512; ++i)
                                        buffer.setSample (c, i, 3.0f * std::sin (0.05f * (float) (b * 512 + i + c)));
+                               if (b % 37 == 0) // what a faulty host or plug-in upstream may send
+                               {
+                                   buffer.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+                                   buffer.setSample (1, 200, std::numeric_limits<float>::infinity());
+                                   buffer.setSample (0, 300, std::numeric_limits<float>::max());
+                               }
 
                                if (b % 100 < 10)
                                    processor.processBlockBypassed (buffer, midi);

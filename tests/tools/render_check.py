@@ -10,6 +10,7 @@ parser.add_argument('--rate', type=int, default=48000)
 parser.add_argument('--peak-at', type=int, default=1000)
 parser.add_argument('--min-peak', type=float, default=0.3)
 parser.add_argument('--max-peak', type=float, default=1.0)
+parser.add_argument('--finite-under', type=float, help='every sample finite and at most this far from zero; no peak position')
 args = parser.parse_args()
 
 with open(args.path, 'rb') as f:
@@ -28,9 +29,13 @@ if rate != args.rate:
     problems.append('rate %d, not %d' % (rate, args.rate))
 if len(left) != args.frames:
     problems.append('%d frames, not %d' % (len(left), args.frames))
-if left:
+if args.finite_under is not None:
+    bad = [i for i, v in enumerate(samples) if not abs(v) <= args.finite_under]
+    if bad:
+        problems.append('%d samples not finite or over %g, the first %r at frame %d' % (len(bad), args.finite_under, samples[bad[0]], bad[0] // channels))
+elif left:
     peak = max(range(len(left)), key=lambda i: abs(left[i]))
     if peak != args.peak_at or not args.min_peak <= abs(left[peak]) <= args.max_peak:
         problems.append('peak %.3f at %d, not %g to %g at %d' % (abs(left[peak]), peak, args.min_peak, args.max_peak, args.peak_at))
-print('; '.join(problems) if problems else '%d frames, peak at %d' % (len(left), args.peak_at))
+print('; '.join(problems) if problems else '%d frames, %s' % (len(left), 'all finite' if args.finite_under is not None else 'peak at %d' % args.peak_at))
 sys.exit(1 if problems else 0)

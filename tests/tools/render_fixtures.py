@@ -68,6 +68,15 @@ def main(out):
     wav(at('trailing-chunk.wav'), one_second + trailing, data_size=len(one_second), riff_size=36 + len(one_second) + len(trailing))
     aiff(at('cut-short.aiff'), RATE, 3 * RATE)
 
+    # What a faulty plug-in upstream may hand on: NaN, infinities and finite levels that overflow with gain.
+    hostile = bytearray(one_second)
+    for frame, left, right in ((5000, float('nan'), 0.0), (6000, 0.0, float('inf')), (7000, float('-inf'), float('-inf')),
+                               (8000, 3.4e38, 0.0), (9000, 0.0, -3.4028234e38)):
+        struct.pack_into('<ff', hostile, frame * 8, left, right)
+    for frame in range(20000, 20512):
+        struct.pack_into('<ff', hostile, frame * 8, float('nan'), float('nan'))
+    wav(at('hostile.wav'), bytes(hostile))
+
     def write(name, data):
         with open(at(name), 'wb') as f:
             f.write(data)

@@ -138,6 +138,8 @@ expect_render "--set after the state" "" "--max-peak 0.6" impulse.wav out.wav --
 expect_render "3 s claimed, 1 s there" "claims 144000 frames, the file holds 48000: rendering 48000$" "" cut-short.wav out.wav
 expect_render "data length 0xFFFFFFFF" "claims 536870911 frames, the file holds 48000" "" piped.wav out.wav
 expect_render "24-bit cut inside a frame" "claims 144000 frames, the file holds 48000" "" cut-mid-frame.wav out.wav
+expect_render "NaN, infinities and overflowing levels" "" "--finite-under 0.988551" hostile.wav out.wav --set gain=24
+expect_render "the same with True Peak and Air off" "" "--finite-under 0.988551" hostile.wav out.wav --set truePeak=0 --set air=0
 expect_render "AIFF cut short" "claims 144000 frames, the file holds 48000" "" cut-short.aiff out.wav
 expect_render "a chunk after the data" "" "" trailing-chunk.wav out.wav
 

@@ -2,10 +2,8 @@
 #include "engine/Parameters.h"
 #include "support/AudioHelpers.h"
 #include "support/ProcessorHelpers.h"
+#include "support/TruePeak.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
-#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -76,52 +74,6 @@ namespace
             }
         buffer.applyGain (juce::Decibels::decibelsToGain (-1.0f) / peak);
         return buffer;
-    }
-
-    double ebur128TruePeakDb (const juce::AudioBuffer<float>& audio, double rate)
-    {
-        auto* state = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_TRUE_PEAK);
-        std::vector<float> frames ((size_t) audio.getNumSamples() * 2);
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            for (int c = 0; c < 2; ++c)
-                frames[(size_t) (2 * i + c)] = audio.getSample (c, i);
-        ebur128_add_frames_float (state, frames.data(), (size_t) audio.getNumSamples());
-        double peak = 0.0;
-        for (unsigned c = 0; c < 2; ++c)
-        {
-            double p = 0.0;
-            ebur128_true_peak (state, c, &p);
-            peak = std::max (peak, p);
-        }
-        ebur128_destroy (&state);
-        return 20.0 * std::log10 (peak);
-    }
-
-    double ffmpegTruePeakDb (const juce::AudioBuffer<float>& audio, double rate)
-    {
-        juce::TemporaryFile wavFile (".wav");
-        {
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (wavFile.getFile().createOutputStream().release(), rate, 2, 32, {}, 0));
-            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-        }
-        juce::TemporaryFile metadata (".txt");
-        juce::ChildProcess ffmpeg;
-        const juce::StringArray command { "ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-i",
-                                          wavFile.getFile().getFullPathName(), "-af",
-                                          "ebur128=peak=true:metadata=1,ametadata=print:file=" + metadata.getFile().getFullPathName(),
-                                          "-f", "null", "-" };
-        if (! ffmpeg.start (command) || ! ffmpeg.waitForProcessToFinish (60000) || ffmpeg.getExitCode() != 0)
-            return std::nan ("");
-
-        double peak = 0.0;
-        juce::StringArray lines;
-        lines.addLines (metadata.getFile().loadFileAsString());
-        for (const auto& line : lines)
-            if (line.startsWith ("lavfi.r128.true_peak="))
-                peak = std::max (peak, line.fromFirstOccurrenceOf ("=", false, false).getDoubleValue());
-        return 20.0 * std::log10 (peak);
     }
 
     juce::AudioBuffer<float> limit (const juce::AudioBuffer<float>& input, double rate, float ceiling, int mode, bool truePeak)
