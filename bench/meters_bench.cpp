@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <array>
 
 namespace
@@ -52,4 +53,9 @@ void paintSevenBars (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (paintSevenBars)->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
+// The machine is shared: with --benchmark_repetitions the fastest run is the figure to read.
+BENCHMARK (paintSevenBars)
+    ->ArgsProduct ({ { 0, 1 }, { 0, 1 } })
+    ->Unit (benchmark::kMicrosecond)
+    ->ComputeStatistics ("min", [] (const std::vector<double>& v)
+                         { return *std::min_element (v.begin(), v.end()); });
