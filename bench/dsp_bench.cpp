@@ -1,5 +1,6 @@
 // Costs of our DSP layers, per stereo frame at the host rate (items = frames).
 //   zarvel_bench --benchmark_filter=Dsp
+#include "dsp/GainSmoother.h"
 #include "dsp/LinearPhaseEQ.h"
 #include "dsp/Limiter.h"
 #include "dsp/Oversampler.h"
@@ -150,9 +151,33 @@ void BM_DspAirEQ (benchmark::State& state)
     }
     state.SetItemsProcessed (state.iterations() * (int64_t) block);
 }
+
+// The linked gain's last step with True Peak on, on a gain curve that moves as the hot mix's does.
+void BM_DspGainSmoother (benchmark::State& state)
+{
+    const std::size_t block = 512;
+    std::vector<float> curve (hotChannel (0).size());
+    for (std::size_t i = 0; i < curve.size(); ++i)
+        curve[i] = std::min (1.0f, 0.9f / std::max (1.0e-3f, std::abs (hotChannel (0)[i])));
+    zdsp::GainSmoother smoother;
+    smoother.set_max_rise_db (0.3f);
+    std::vector<float> gain (block);
+    Cursor cur;
+    for (auto _ : state)
+    {
+        if (cur.pos + block > curve.size())
+            cur.pos = 0;
+        std::copy (curve.begin() + (std::ptrdiff_t) cur.pos, curve.begin() + (std::ptrdiff_t) (cur.pos + block), gain.begin());
+        smoother.process (gain.data(), block);
+        cur.advance (block);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed (state.iterations() * (int64_t) block);
+}
 } // namespace
 
 BENCHMARK (BM_DspUpsampler)->Arg (32)->Arg (512)->Arg (4096);
 BENCHMARK (BM_DspLimiter4x)->ArgName ("mode")->Arg (1)->Arg (0)->Arg (5)->Arg (4)->Arg (8);
 BENCHMARK (BM_DspLimiterPlusUpsampler)->ArgNames ({ "block", "mode" })->Args ({ 32, 1 })->Args ({ 512, 1 })->Args ({ 4096, 1 })->Args ({ 512, 0 })->Args ({ 512, 5 })->Args ({ 512, 4 })->Args ({ 512, 8 });
 BENCHMARK (BM_DspAirEQ)->ArgName ("on")->Arg (1)->Arg (0);
+BENCHMARK (BM_DspGainSmoother);

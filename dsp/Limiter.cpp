@@ -52,6 +52,7 @@ void Limiter::init (float maxSampleRate, float maxLookahead_Ms)
     knee = 1.0f;
     alr = false;
     mode = 1;
+    minRamp = minHold = 0;
     thresholdPending = false;
     pos = 0;
     recomputeLookahead();
@@ -125,6 +126,16 @@ void Limiter::set_threshold (float linear, bool immediate)
     thresholdPending = (t != threshold);
 }
 
+void Limiter::set_floors (std::size_t rampSamples, std::size_t holdSamples)
+{
+    if (rampSamples != minRamp || holdSamples != minHold)
+    {
+        minRamp = rampSamples;
+        minHold = holdSamples;
+        shapeDirty = true;
+    }
+}
+
 void Limiter::set_knee (float k) { knee = k; }
 void Limiter::set_alr (bool on) { alr = on; }
 
@@ -176,10 +187,8 @@ void Limiter::deriveShape()
 
     family = mode / 4;
     const int variant = mode % 4;
-    const std::size_t a = std::clamp (toSamples (attackMs), std::min<std::size_t> (8, nlk), nlk);
+    std::size_t a = std::clamp (toSamples (attackMs), std::min<std::size_t> (8, nlk), nlk);
     const std::size_t r = std::clamp (toSamples (releaseMs), std::size_t (8), std::max<std::size_t> (8, 2 * nlk));
-    attackSamples = a;
-    releaseSamples = r;
 
     std::size_t la = a, hpost = 0, lr = r;
     if (variant == 1 || variant == 2)
@@ -189,6 +198,17 @@ void Limiter::deriveShape()
         hpost = r / 2;
         lr = r - hpost;
     }
+
+    // The floors: no ramp shorter than minRamp, the full reduction held at least minHold on each side
+    // of a peak. The attack's share must fit the lookahead; the release only the release table.
+    const std::size_t hold0 = std::min (minHold, nlk / 4);
+    std::size_t hb = std::max (a - la, hold0);
+    la = std::min (std::max (la, std::min (minRamp, nlk / 2)), nlk - hb);
+    a = la + hb;
+    hpost = std::max (hpost, hold0);
+    lr = std::max (lr, std::min (minRamp, maxLookahead / 2));
+    attackSamples = a;
+    releaseSamples = hpost + lr;
 
     // The ramp's own recovery must not outlast the release, so a long attack with a short
     // release keeps its start but ramps later.

@@ -36,6 +36,10 @@ public:
     void set_knee (float k);
     void set_alr (bool on);
     void set_mode (int m);
+    // The shortest attack and release ramps, and the shortest hold on each side of a peak, in samples
+    // (0 and 0: none). A gain applied at a lower rate than it was computed at must not move faster than
+    // that rate can carry (see the processor); clamped to a fraction of the lookahead.
+    void set_floors (std::size_t rampSamples, std::size_t holdSamples);
     void update_settings();
     void process (float* gain, const float* sideChain, std::size_t n);
     std::size_t get_latency() const { return nlk; }
@@ -67,6 +71,7 @@ private:
     float threshold = 1.0f, pendingThreshold = 1.0f, knee = 1.0f;
     bool alr = false, thresholdPending = false, shapeDirty = true, historyDirty = true;
     int mode = 1;
+    std::size_t minRamp = 0, minHold = 0;
 
     // derived, in samples
     std::size_t maxLookahead = 0, sampleRate = 48000, nlk = 0;

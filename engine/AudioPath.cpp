@@ -11,6 +11,13 @@ namespace
 {
     constexpr float maxLookaheadMs = 20.0f;
 
+    // With True Peak on, the gain is computed at 4x but applied at the host rate, where a gain that moves
+    // within a few samples turns loud, bright audio into inter-sample peaks over the ceiling. So the
+    // limiters' ramps last at least 64 host samples and hold the full reduction 2 host samples on each
+    // side of a peak (both inside the lookahead), and the linked gain rises by at most 0.3 dB a sample.
+    constexpr std::size_t truePeakRampFloor = 4 * 64, truePeakHoldFloor = 4 * 2;
+    constexpr float truePeakMaxRiseDb = 0.3f;
+
     // The Air band's two states; only the gain and the switch differ.
     zdsp::EQBand airBand (bool on)
     {
@@ -90,11 +97,17 @@ void NVZarvelAudioProcessor::applyLimiterSettings (bool immediateThreshold)
 void NVZarvelAudioProcessor::applyLatency (bool truePeak)
 {
     for (auto& limiter : limiters)
+    {
         limiter.set_sample_rate (limiterRate (currentSampleRate, truePeak));
+        limiter.set_floors (truePeak ? truePeakRampFloor : 0, truePeak ? truePeakHoldFloor : 0);
+    }
 
     const int lookaheadSamples = (int) limiters[0].get_latency();
-    compensationDelay = truePeak ? (int) oversamplers[0].latency() + lookaheadSamples / 4 : lookaheadSamples;
+    compensationDelay = truePeak ? (int) oversamplers[0].latency() + lookaheadSamples / 4 + zdsp::GainSmoother::kLatency
+                                 : lookaheadSamples;
     limitersAtTruePeakRate = truePeak;
+    gainSmoother.set_max_rise_db (truePeakMaxRiseDb);
+    gainSmoother.reset();
 
     const int latency = airEQ.getLatencySamples() + compensationDelay;
     setLatencySamples (latency);
@@ -301,6 +314,9 @@ void NVZarvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
         linked[i] = g;
     }
+
+    if (truePeak)
+        gainSmoother.process (linked, (std::size_t) n);
 
     for (int c = 0; c < ch; ++c)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/GainSmoother.h"
 #include "dsp/LinearPhaseEQ.h"
 #include "dsp/Limiter.h"
 #include "dsp/Oversampler.h"
@@ -101,6 +102,7 @@ private:
     juce::AudioBuffer<float> gainBuffer;
     juce::AudioBuffer<float> oversampledBuffer;
     std::array<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>, 2> delayLines;
+    zdsp::GainSmoother gainSmoother;
     zdsp::LinearPhaseEQ airEQ;
 
 public:

@@ -51,6 +51,13 @@ namespace testing_support
         return (int) oversampler.latency();
     }
 
+    // The compensation delay with True Peak on, less the lookahead's share: the upsampler's latency and
+    // the sample the gain smoother holds back.
+    inline int truePeakFixedDelay (double sampleRate)
+    {
+        return oversamplerLatency (sampleRate) + zdsp::GainSmoother::kLatency;
+    }
+
     inline void prepareStereo (NVZarvelAudioProcessor& processor, double sampleRate, int blockSize, int channels = 2)
     {
         const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();

@@ -153,4 +153,60 @@ inline std::vector<float> sine (double sampleRate, std::size_t n, double freq, d
         x[i] = (float) (amplitude * std::sin (2.0 * kPi * freq * (double) i / sampleRate + phaseRad));
     return x;
 }
+/** Hi-hats: bright noise bursts (differenced noise, rising towards the top of the band) in eighth notes
+    every 62.5 ms, accented every other hit, sharply band-limited to 20 kHz or 0.45 of the rate. */
+inline std::vector<float> hats (double sampleRate, std::size_t n, std::uint64_t seed = 5)
+{
+    Rng rng (seed);
+    std::vector<float> x (n);
+    const auto step = (std::size_t) (0.0625 * sampleRate);
+    double previous = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const double t = (double) (i % step) / sampleRate;
+        const double noise = rng.bipolar();
+        x[i] = (float) ((noise - previous) * std::exp (-t * 60.0) * ((i / step) % 2 ? 1.5 : 1.0));
+        previous = noise;
+    }
+    x = lowPass (x, 20000.0, sampleRate, 256);
+    scaleToPeak (x, 1.0f);
+    return x;
+}
+
+/** A sine sweeping from 200 Hz to 20 kHz (or 0.45 of the rate) over the whole length, its level moving
+    by 8 dB three times a second. */
+inline std::vector<float> sweep (double sampleRate, std::size_t n)
+{
+    std::vector<float> x (n);
+    const double f0 = 200.0, f1 = std::min (20000.0, 0.45 * sampleRate), seconds = (double) n / sampleRate;
+    double phase = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const double t = (double) i / sampleRate;
+        phase += 2.0 * kPi * f0 * std::pow (f1 / f0, t / seconds) / sampleRate;
+        x[i] = (float) (std::sin (phase) * (0.6 + 0.4 * std::sin (2.0 * kPi * 3.0 * t)));
+    }
+    scaleToPeak (x, 1.0f);
+    return x;
+}
+
+/** A square-wave lead: notes of 0.2 s from 440 Hz to 1.3 kHz with a fast attack and a decay, every odd
+    harmonic up to 20 kHz (or 0.45 of the rate) and none above. */
+inline std::vector<float> squareLead (double sampleRate, std::size_t n)
+{
+    const double notes[] = { 440.0, 523.25, 659.25, 880.0, 1318.5, 987.8 };
+    const double top = std::min (20000.0, 0.45 * sampleRate);
+    const auto length = (std::size_t) (0.2 * sampleRate);
+    std::vector<float> x (n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const double f = notes[(i / length) % 6], t = (double) (i % length) / sampleRate;
+        double v = 0.0;
+        for (int h = 1; h * f < top; h += 2)
+            v += std::sin (2.0 * kPi * f * h * (double) i / sampleRate) / h;
+        x[i] = (float) (v * std::min (1.0, t * 400.0) * std::exp (-t * 3.0));
+    }
+    scaleToPeak (x, 1.0f);
+    return x;
+}
 } // namespace zsig

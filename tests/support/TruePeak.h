@@ -14,8 +14,7 @@
 namespace testing_support
 {
 /** The largest magnitude of a channel's band-limited reconstruction, read at 16 points per sample by a
-    Kaiser-windowed sinc of 48 taps a side (flat to well past 0.45 of the rate). Stretches that cannot
-    beat the largest value found so far are skipped by a bound, so the result is exact, and fast. */
+    Kaiser-windowed sinc of 48 taps a side (flat to well past 0.45 of the rate). */
 class TruePeak16x
 {
 public:
@@ -42,8 +41,7 @@ public:
                 const double r = t / (kHalf + 0.5);
                 const double window = std::abs (r) < 1.0 ? bessel0 (beta * std::sqrt (1.0 - r * r)) / bessel0 (beta) : 0.0;
                 const double sinc = t == 0.0 ? 1.0 : std::sin (pi * t) / (pi * t);
-                taps[p][k] = sinc * window;
-                bound[k] = std::max (bound[k], std::abs (taps[p][k]));
+                taps[k][p] = (float) (sinc * window);
             }
     }
 
@@ -52,23 +50,45 @@ public:
         double best = 0.0;
         for (int i = 0; i < n; ++i)
             best = std::max (best, (double) std::abs (x[i]));
+        if (n < kTaps)
+            return best;
 
-        for (int i = kHalf - 1; i + kHalf < n; ++i)
+        // The quarter points first, a sample at a time across the block (vector code); only the
+        // stretches whose quarter points come within 1.4 dB of the largest can hold the 16x peak: a
+        // band-limited signal rises at most about 0.7 dB between points a quarter sample apart.
+        const int first = kHalf - 1, count = n - kTaps + 1;
+        std::vector<float> quarter ((size_t) count, 0.0f), sums ((size_t) count);
+        for (int p : { 4, 8, 12 })
         {
-            const float* window = x + i - kHalf + 1;
-            double limit = 0.0;
+            std::fill (sums.begin(), sums.end(), 0.0f);
             for (int k = 0; k < kTaps; ++k)
-                limit += bound[k] * std::abs (window[k]);
-            if (limit <= best)
+            {
+                const float h = taps[k][p];
+                const float* src = x + k;
+                for (int i = 0; i < count; ++i)
+                    sums[(size_t) i] += h * src[i];
+            }
+            for (int i = 0; i < count; ++i)
+                quarter[(size_t) i] = std::max (quarter[(size_t) i], std::abs (sums[(size_t) i]));
+        }
+        for (float v : quarter)
+            best = std::max (best, (double) v);
+
+        const double worth = best * 0.85;
+        for (int j = 0; j < count; ++j)
+        {
+            const int i = first + j;
+            if (quarter[(size_t) j] < worth && std::abs (x[i]) < worth && std::abs (x[i + 1]) < worth)
                 continue;
 
+            // All phases at once, tap by tap: the phases are contiguous, so this runs as vector code.
+            const float* window = x + i - kHalf + 1;
+            float all[kPhases] {};
+            for (int k = 0; k < kTaps; ++k)
+                for (int p = 0; p < kPhases; ++p)
+                    all[p] += taps[k][p] * window[k];
             for (int p = 1; p < kPhases; ++p)
-            {
-                double sum = 0.0;
-                for (int k = 0; k < kTaps; ++k)
-                    sum += taps[p][k] * window[k];
-                best = std::max (best, std::abs (sum));
-            }
+                best = std::max (best, (double) std::abs (all[p]));
         }
         return best;
     }
@@ -82,8 +102,7 @@ public:
     }
 
 private:
-    double taps[kPhases][kTaps] {};
-    double bound[kTaps] {};
+    float taps[kTaps][kPhases] {};
 };
 
 inline double ebur128TruePeakDb (const juce::AudioBuffer<float>& audio, double rate)

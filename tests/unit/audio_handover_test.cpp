@@ -76,7 +76,7 @@ TEST (HandOver, LookaheadChangeRestartsTheDelaysSilently)
     processBlocks (processor, block, 2048);
 
     const int d = ProcessorTestAccess::compensationDelay (processor);
-    EXPECT_EQ (d, oversamplerLatency (44100.0) + 441);
+    EXPECT_EQ (d, truePeakFixedDelay (44100.0) + 441);
     for (int i = 0; i < d; ++i)
         ASSERT_EQ (block.getSample (0, i), 0.0f) << i;
     EXPECT_NE (block.getSample (0, d + 300), 0.0f);
@@ -140,7 +140,7 @@ TEST (HandOver, ChangeThatLandsDuringPreparationIsNotLost)
     auto block = constant (512, 0.0f);
     processBlocks (processor, block, 512);
     EXPECT_FLOAT_EQ (processor.lookaheadMs.load(), 20.0f);
-    EXPECT_EQ (processor.getLatencySamples(), 256 + oversamplerLatency (48000.0) + 960);
+    EXPECT_EQ (processor.getLatencySamples(), 256 + truePeakFixedDelay (48000.0) + 960);
 }
 
 TEST (HandOver, StaleMirrorFromARacingThreadIsRefreshedByTheAudioThread)
@@ -175,7 +175,7 @@ TEST (HandOver, LookaheadAppliedWithoutItsLatencyFlagStillMovesTheDelayInTheSame
     processBlocks (processor, block, 4096);
 
     EXPECT_EQ ((int) ProcessorTestAccess::limiterLookahead (processor), 2880);
-    const int latency = 256 + oversamplerLatency (48000.0) + 720;
+    const int latency = 256 + truePeakFixedDelay (48000.0) + 720;
     EXPECT_EQ (processor.getLatencySamples(), latency);
     EXPECT_NEAR (block.getSample (0, 100 + latency), 0.25f * juce::Decibels::decibelsToGain (0.1f), 1e-6f);
 }

@@ -17,7 +17,7 @@ namespace
     };
 
     // Lookahead samples and impulse lengths as the design tables give them; the delay and the latency
-    // follow from them and the oversampler's own latency.
+    // follow from them, the oversampler's own latency and the sample the gain smoother holds back.
     const LatencyRow latencyTable[] = {
         { 44100.0, true, 5.0f, 882, 512 },
         { 44100.0, true, 2.0f, 352, 512 },
@@ -30,7 +30,7 @@ namespace
 
     int expectedDelay (const LatencyRow& row)
     {
-        return row.truePeak ? oversamplerLatency (row.sampleRate) + row.lookaheadSamples / 4 : row.lookaheadSamples;
+        return row.truePeak ? truePeakFixedDelay (row.sampleRate) + row.lookaheadSamples / 4 : row.lookaheadSamples;
     }
 
     void processOneBlock (NVZarvelAudioProcessor& processor, int n = 64)
@@ -89,7 +89,7 @@ TEST (Latency, EachChangeOfTheTableReachesTheHostInTheNextBlockAsPreparationWoul
 
 TEST (Latency, HandOverExamples)
 {
-    const int los = oversamplerLatency (44100.0);
+    const int los = truePeakFixedDelay (44100.0);
     NVZarvelAudioProcessor processor;
     prepareStereo (processor, 44100.0, 512);
     EXPECT_EQ (processor.getLatencySamples(), 256 + los + 220);
@@ -137,7 +137,7 @@ TEST (Latency, PreparingTwiceGivesTheSameLatencyAsOnce)
     prepareStereo (twice, 48000.0, 512);
     prepareStereo (twice, 48000.0, 512);
     EXPECT_EQ (once.getLatencySamples(), twice.getLatencySamples());
-    EXPECT_EQ (once.getLatencySamples(), 256 + oversamplerLatency (48000.0) + 240);
+    EXPECT_EQ (once.getLatencySamples(), 256 + truePeakFixedDelay (48000.0) + 240);
 }
 
 TEST (Latency, ChangesAfterReleaseWaitForTheNextPreparation)
@@ -151,5 +151,5 @@ TEST (Latency, ChangesAfterReleaseWaitForTheNextPreparation)
 
     prepareStereo (processor, 44100.0, 512);
     EXPECT_FLOAT_EQ (processor.lookaheadMs.load(), 20.0f);
-    EXPECT_EQ (processor.getLatencySamples(), 256 + oversamplerLatency (44100.0) + 882);
+    EXPECT_EQ (processor.getLatencySamples(), 256 + truePeakFixedDelay (44100.0) + 882);
 }

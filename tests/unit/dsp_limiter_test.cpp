@@ -235,6 +235,63 @@ TEST (DspLimiter, ReleaseSetsRecoveryAndUsedModesDiffer)
         }
 }
 
+// Floors on the ramps and the hold: short attacks and releases become ramps of at least the floor, the
+// full reduction is held on both sides of a peak, all within the lookahead; the ceiling still holds, and
+// settings already past the floors give the same curve as without them.
+TEST (DspLimiter, FloorsLengthenShortRampsAndHoldAroundThePeak)
+{
+    const double rate = 192000.0;
+    const std::size_t rampFloor = 256, holdFloor = 8;
+    for (float la : { 2.0f, 20.0f })
+        for (int mode = 0; mode < 12; ++mode)
+        {
+            SCOPED_TRACE (testing::Message() << "lookahead " << la << " mode " << mode);
+            Settings s { rate, la, mode, 1.0f, 0.01f, 0.01f };
+            zdsp::Limiter lim;
+            configure (lim, s);
+            lim.set_floors (rampFloor, holdFloor);
+            lim.update_settings();
+            const std::size_t nlk = lim.get_latency(), a = lim.get_attack_samples(), r = lim.get_release_samples();
+            EXPECT_GE (a, std::min (rampFloor, nlk / 2) + holdFloor);
+            EXPECT_LE (a, nlk);
+            EXPECT_GE (r, rampFloor + holdFloor);
+
+            const std::size_t t0 = 100, peak = t0 + nlk;
+            std::vector<float> sc (t0 + nlk + 2 * r + 200, 0.0f);
+            sc[t0] = 4.0f;
+            const auto g = runBlocks (lim, sc, 256);
+            const float gmin = g[peak];
+            EXPECT_LE (4.0f * gmin, 1.0f);
+            for (std::size_t t = peak - holdFloor; t <= peak + holdFloor; ++t)
+                ASSERT_EQ (g[t], gmin) << "not held at " << t;
+            for (std::size_t t = 0; t + a < peak; ++t)
+                ASSERT_EQ (g[t], 1.0f) << "reduction starts too early at " << t;
+            for (std::size_t t = peak + r + 1; t < g.size(); ++t)
+                ASSERT_EQ (g[t], 1.0f) << "not recovered at " << t;
+
+            for (const char* name : kSignals)
+            {
+                const auto& hostile = hostileSignal (rate, name);
+                zdsp::Limiter other;
+                configure (other, { rate, la, mode, 0.5f, 0.01f, 0.01f });
+                other.set_floors (rampFloor, holdFloor);
+                const auto curve = runBlocks (other, hostile, 333);
+                ASSERT_EQ (firstOverCeiling (hostile, curve, other.get_latency(), 0.5f), -1) << name;
+                ASSERT_EQ (firstBadGain (curve), -1) << name;
+            }
+        }
+
+    // The default settings of a wide mode are past the floors: nothing changes.
+    const auto& mix = hostileSignal (rate, "mix");
+    const Settings defaults { rate, 5.0f, 1, 0.5f };
+    zdsp::Limiter floored;
+    configure (floored, defaults);
+    floored.set_floors (rampFloor, holdFloor);
+    const auto withFloors = runBlocks (floored, mix, 512);
+    const auto without = runWith (defaults, mix);
+    EXPECT_EQ (std::memcmp (withFloors.data(), without.data(), mix.size() * sizeof (float)), 0);
+}
+
 // NaN and infinite side-chain samples cost at most a deep dip while they are in the window; afterwards
 // the gains are those of the same signal without them.
 TEST (DspLimiter, RecoversFromNonFiniteSideChain)
