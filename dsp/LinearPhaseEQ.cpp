@@ -49,7 +49,11 @@ namespace
     struct DesignFloatMode
     {
 #if defined(__SSE__)
-        DesignFloatMode() : saved (_mm_getcsr()) { _mm_setcsr ((saved & ~0x6000u) | 0x8040u); }
+        DesignFloatMode()
+            : saved (_mm_getcsr())
+        {
+            _mm_setcsr ((saved & ~0x6000u) | 0x8040u);
+        }
         ~DesignFloatMode() { _mm_setcsr (saved); }
         unsigned saved;
 #endif

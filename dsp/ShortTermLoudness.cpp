@@ -31,7 +31,10 @@ namespace
     #define ZARVEL_LOUDNESS_CLONES
 #endif
 
-    inline Double2 load (const double* v) { return Double2 { v[0], v[1] }; }
+    inline Double2 load (const double* v)
+    {
+        return Double2 { v[0], v[1] };
+    }
 
     // Values too small to matter are dropped between blocks, so silence decays to zero rather than
     // lingering as denormals when the caller has not flushed them.
@@ -92,8 +95,8 @@ namespace
             Float4 parts[4];
             std::memcpy (parts, &fresh, sizeof fresh);
             std::memcpy (parts + 2, &old, sizeof old);
-            added += __builtin_convertvector (parts[0], Double4) + __builtin_convertvector (parts[1], Double4);
-            removed += __builtin_convertvector (parts[2], Double4) + __builtin_convertvector (parts[3], Double4);
+            added += __builtin_convertvector(parts[0], Double4) + __builtin_convertvector(parts[1], Double4);
+            removed += __builtin_convertvector(parts[2], Double4) + __builtin_convertvector(parts[3], Double4);
             count += (Int8) (old != 0.0f) - (Int8) (fresh != 0.0f); // a true lane is -1
         }
         Slide out { 0.0, 0.0, 0 };

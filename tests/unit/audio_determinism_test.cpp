@@ -14,41 +14,41 @@ using namespace testing_support;
 
 namespace
 {
-    juce::AudioBuffer<float> hotStereo (int length)
-    {
-        const auto left = zsig::hotMix (48000.0, (std::size_t) length, 4.0f, 1);
-        const auto right = zsig::hotMix (48000.0, (std::size_t) length, 4.0f, 2);
-        juce::AudioBuffer<float> buffer (2, length);
-        buffer.copyFrom (0, 0, left.data(), length);
-        buffer.copyFrom (1, 0, right.data(), length);
-        return buffer;
-    }
-
-    juce::AudioBuffer<float> rendered (const juce::AudioBuffer<float>& input, bool air, int block)
-    {
-        NVZarvelAudioProcessor processor;
-        setParameter (processor, airID, air ? 1.0f : 0.0f);
-        prepareStereo (processor, 48000.0, block);
-        return render (processor, input, block);
-    }
-
-    bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        for (int c = 0; c < 2; ++c)
-            if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-                return false;
-        return true;
-    }
-
-    float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        float worst = 0.0f;
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < a.getNumSamples(); ++i)
-                worst = juce::jmax (worst, std::abs (a.getSample (c, i) - b.getSample (c, i)));
-        return worst;
-    }
+juce::AudioBuffer<float> hotStereo (int length)
+{
+    const auto left = zsig::hotMix (48000.0, (std::size_t) length, 4.0f, 1);
+    const auto right = zsig::hotMix (48000.0, (std::size_t) length, 4.0f, 2);
+    juce::AudioBuffer<float> buffer (2, length);
+    buffer.copyFrom (0, 0, left.data(), length);
+    buffer.copyFrom (1, 0, right.data(), length);
+    return buffer;
 }
+
+juce::AudioBuffer<float> rendered (const juce::AudioBuffer<float>& input, bool air, int block)
+{
+    NVZarvelAudioProcessor processor;
+    setParameter (processor, airID, air ? 1.0f : 0.0f);
+    prepareStereo (processor, 48000.0, block);
+    return render (processor, input, block);
+}
+
+bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < 2; ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float worst = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            worst = juce::jmax (worst, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return worst;
+}
+} // namespace
 
 TEST (Determinism, SameInputAndSettingsGiveTheSameBitsRunAfterRun)
 {
@@ -92,8 +92,7 @@ TEST (Determinism, AirChangesGiveTheSameBitsWhateverTheRebuildThreadDoes)
                            if (k == 2 || k == 20)
                                setParameter (processor, airID, 1.0f);
                            if (k == 12 || k == 21)
-                               setParameter (processor, airID, 0.0f);
-                       });
+                               setParameter (processor, airID, 0.0f); });
     };
     const auto inTime = toggled (false), heldUp = toggled (true);
     EXPECT_TRUE (sameBits (inTime, heldUp));
