@@ -4,6 +4,8 @@
 #include "dsp/LinearPhaseEQ.h"
 #include "dsp/Limiter.h"
 #include "dsp/Oversampler.h"
+#include "dsp/ShortTermLoudness.h"
+#include "dsp/TruePeakMeter.h"
 #include "support/Signals.h"
 
 #include <benchmark/benchmark.h>
@@ -174,8 +176,40 @@ void BM_DspGainSmoother (benchmark::State& state)
     }
     state.SetItemsProcessed (state.iterations() * (int64_t) block);
 }
+
+// The two meters the processor runs on its stereo output.
+void BM_DspTruePeakMeter (benchmark::State& state)
+{
+    const std::size_t block = (std::size_t) state.range (0);
+    zdsp::TruePeakMeter meters[2];
+    Cursor cur;
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+            benchmark::DoNotOptimize (meters[c].process (cur.next (c, block), block));
+        cur.advance (block);
+    }
+    state.SetItemsProcessed (state.iterations() * (int64_t) block);
+}
+
+void BM_DspShortTermLoudness (benchmark::State& state)
+{
+    const std::size_t block = (std::size_t) state.range (0);
+    zdsp::ShortTermLoudness meter;
+    meter.prepare (kRate);
+    Cursor cur;
+    for (auto _ : state)
+    {
+        meter.process (cur.next (0, block), cur.next (1, block), block);
+        benchmark::DoNotOptimize (meter.loudness());
+        cur.advance (block);
+    }
+    state.SetItemsProcessed (state.iterations() * (int64_t) block);
+}
 } // namespace
 
+BENCHMARK (BM_DspTruePeakMeter)->Arg (64)->Arg (512)->Arg (4096);
+BENCHMARK (BM_DspShortTermLoudness)->Arg (64)->Arg (512)->Arg (4096);
 BENCHMARK (BM_DspUpsampler)->Arg (32)->Arg (512)->Arg (4096);
 BENCHMARK (BM_DspLimiter4x)->ArgName ("mode")->Arg (1)->Arg (0)->Arg (5)->Arg (4)->Arg (8);
 BENCHMARK (BM_DspLimiterPlusUpsampler)->ArgNames ({ "block", "mode" })->Args ({ 32, 1 })->Args ({ 512, 1 })->Args ({ 4096, 1 })->Args ({ 512, 0 })->Args ({ 512, 5 })->Args ({ 512, 4 })->Args ({ 512, 8 });

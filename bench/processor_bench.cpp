@@ -73,7 +73,25 @@ namespace
         state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * block,
                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
+    // A new instance's preparation at 48 kHz, True Peak and Air on. The first repetition is the process's
+    // first preparation (the one a render or a freshly loaded instance pays), the others find the
+    // equaliser's FFT plans made.
+    void BM_PrepareToPlay (benchmark::State& state)
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            auto processor = std::make_unique<NVZarvelAudioProcessor>();
+            state.ResumeTiming();
+            testing_support::prepareStereo (*processor, 48000.0, 512);
+            state.PauseTiming();
+            processor.reset();
+            state.ResumeTiming();
+        }
+    }
 }
 
+BENCHMARK (BM_PrepareToPlay)->Iterations (1)->Repetitions (5)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ProcessBlock)->ArgNames ({ "block", "truePeak", "air" })->Args ({ 512, 1, 1 })->Args ({ 512, 1, 0 })->Args ({ 512, 0, 0 })->Args ({ 64, 1, 1 })->Args ({ 4096, 1, 1 });
 BENCHMARK (BM_MeteringStage);

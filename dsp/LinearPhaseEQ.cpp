@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
     #include <emmintrin.h>
 #endif
+#if defined(__SSE__)
+    #include <xmmintrin.h>
+#endif
 
 namespace zdsp
 {
@@ -40,6 +43,21 @@ namespace
     // Channels are transformed in pairs, one as the real and one as the imaginary part of a complex
     // FFT: every slot holds all 2P complex bins.
     inline std::size_t slotStride (std::size_t partition) { return (4 * partition + 15) & ~std::size_t (15); }
+
+    // A response must come out bit for bit the same from the equaliser's thread and from the audio thread,
+    // whose floating-point mode the host sets: designs run with denormals flushed and rounding to nearest.
+    struct DesignFloatMode
+    {
+#if defined(__SSE__)
+        DesignFloatMode()
+            : saved (_mm_getcsr())
+        {
+            _mm_setcsr ((saved & ~0x6000u) | 0x8040u);
+        }
+        ~DesignFloatMode() { _mm_setcsr (saved); }
+        unsigned saved;
+#endif
+    };
 
     void defaultSetter (PrototypeEQ& proto, const EQBand& b)
     {
@@ -80,8 +98,9 @@ struct LinearPhaseEQ::Fft
 {
     fftwf_plan forward = nullptr, designInverse = nullptr, pairForward = nullptr, pairInverse = nullptr;
 
-    // Plans are measured once per size and kept for the life of the process: re-preparation then
-    // costs no planning and keeps memory flat.
+    // Plans are estimated, never measured: a measured plan is chosen by timing, and plans that differ
+    // round differently, so the same input would not give the same output from one run to the next.
+    // They are made once per size and kept for the life of the process, which keeps memory flat.
     static fftwf_plan planFor (int kind, std::size_t size)
     {
         struct Cache
@@ -98,7 +117,7 @@ struct LinearPhaseEQ::Fft
         if (plan == nullptr)
         {
             std::vector<float> t (size + 2 + kSpare), f (size + 2 + kSpare);
-            const unsigned flags = FFTW_MEASURE;
+            const unsigned flags = FFTW_ESTIMATE;
             if (kind == 0)
                 plan = fftwf_plan_dft_r2c_1d ((int) size, aligned (t), asComplex (aligned (f)), flags);
             else if (kind == 1)
@@ -174,10 +193,11 @@ void LinearPhaseEQ::threadLoop()
     {
         wake.wait_for (lock, std::chrono::milliseconds (10), [this]
                        { return stopRequested; });
-        if (stopRequested || ! prepared.load() || state.load (std::memory_order_acquire) != RebuildState::needed)
+        if (stopRequested || ! prepared.load() || mailbox.load (std::memory_order_acquire) != RebuildState::needed)
             continue;
 
-        const EQBand b = band; // written by the audio thread only while idle
+        const EQBand b = threadBand; // written by the audio thread only while the mailbox is idle
+        const std::uint32_t id = threadBandId;
         lock.unlock();
         design (b, threadResponse, threadScratchA, threadScratchB);
         {
@@ -185,7 +205,8 @@ void LinearPhaseEQ::threadLoop()
             staging.impulse = threadResponse.impulse; // same sizes: copies without allocating
             copySpectra (threadResponse, staging);
             staging.flat = threadResponse.flat;
-            state.store (RebuildState::ready, std::memory_order_release);
+            stagingId = id;
+            mailbox.store (RebuildState::ready, std::memory_order_release);
         }
         lock.lock();
     }
@@ -210,7 +231,7 @@ void LinearPhaseEQ::prepare (const ProcessSpec& spec, const EQBand& initialBand)
         r->impulse.assign (irLength, 0.0f);
         r->spectra.assign (numPartitions * slotStride (partition) + kSpare, 0.0f);
     }
-    for (auto* s : { &threadScratchA, &threadScratchB, &prepareScratchA, &prepareScratchB })
+    for (auto* s : { &threadScratchA, &threadScratchB, &audioScratchA, &audioScratchB })
         s->assign (designSize + 2 + kSpare, 0.0f);
     fftTime.assign (2 * fftSize + kSpare, 0.0f);
     fftFreq.assign (2 * fftSize + kSpare, 0.0f);
@@ -224,10 +245,12 @@ void LinearPhaseEQ::prepare (const ProcessSpec& spec, const EQBand& initialBand)
     }
     position = inPartition = fdlIndex = 0;
     pendingValid = false;
+    switchAt = kNoSwitch;
+    requestId = publishedId = threadBandId = stagingId = 0;
 
-    band = initialBand;
-    design (band, active, prepareScratchA, prepareScratchB);
-    state.store (RebuildState::idle);
+    band = threadBand = initialBand;
+    design (band, active, audioScratchA, audioScratchB);
+    mailbox.store (RebuildState::idle);
     prepared.store (true);
     startThread();
 }
@@ -236,15 +259,58 @@ bool LinearPhaseEQ::setBand (const EQBand& b)
 {
     if (b == band)
         return true;
-    if (state.load (std::memory_order_acquire) != RebuildState::idle)
+    if (switchAt != kNoSwitch)
         return false;
     band = b;
-    state.store (RebuildState::needed, std::memory_order_release);
+    ++requestId;
+    switchAt = (position / partition + kHandOverPartitions) * partition;
+    publishRequest();
     return true;
+}
+
+LinearPhaseEQ::RebuildState LinearPhaseEQ::getRebuildState() const
+{
+    if (switchAt == kNoSwitch)
+        return RebuildState::idle;
+    if (pendingValid || (mailbox.load (std::memory_order_acquire) == RebuildState::ready && stagingId == requestId))
+        return RebuildState::ready;
+    return RebuildState::needed;
+}
+
+// Hands the band waiting for its switch to the thread, once the thread is free.
+void LinearPhaseEQ::publishRequest()
+{
+    if (switchAt == kNoSwitch || pendingValid || publishedId == requestId || mailbox.load (std::memory_order_acquire) != RebuildState::idle)
+        return;
+    threadBand = band;
+    threadBandId = publishedId = requestId;
+    mailbox.store (RebuildState::needed, std::memory_order_release);
+}
+
+// Takes the thread's response over when it is the one the waiting change needs, without ever waiting for
+// the lock; a response for an earlier change (already switched in without it) is dropped.
+void LinearPhaseEQ::collectRebuild()
+{
+    if (mailbox.load (std::memory_order_acquire) == RebuildState::ready)
+    {
+        if (switchAt == kNoSwitch || pendingValid || stagingId != requestId)
+            mailbox.store (RebuildState::idle, std::memory_order_release);
+        else if (transferLock.try_lock())
+        {
+            std::copy (staging.impulse.begin(), staging.impulse.end(), pending.impulse.begin());
+            copySpectra (staging, pending);
+            pending.flat = staging.flat;
+            pendingValid = true;
+            mailbox.store (RebuildState::idle, std::memory_order_release);
+            transferLock.unlock();
+        }
+    }
+    publishRequest();
 }
 
 void LinearPhaseEQ::design (const EQBand& b, Response& out, std::vector<float>& spectrum, std::vector<float>& time)
 {
+    const DesignFloatMode floatMode;
     PrototypeEQ proto;
     if (setter)
         setter (proto, b);
@@ -305,8 +371,12 @@ void LinearPhaseEQ::design (const EQBand& b, Response& out, std::vector<float>& 
 void LinearPhaseEQ::boundary()
 {
     bool refill = false;
-    if (pendingValid)
+    if (position == switchAt)
     {
+        // The thread was late (or the lock busy): the response is designed here, the same bits.
+        if (! pendingValid)
+            design (band, pending, audioScratchA, audioScratchB);
+        switchAt = kNoSwitch;
         refill = active.flat && ! pending.flat;
         std::swap (active.impulse, pending.impulse);
         std::swap (active.spectra, pending.spectra);
@@ -399,15 +469,7 @@ void LinearPhaseEQ::processBlock (float* const* io, int numChannels, int numSamp
     if (numSamples <= 0 || channels.empty() || io == nullptr)
         return;
 
-    if (state.load (std::memory_order_acquire) == RebuildState::ready && transferLock.try_lock())
-    {
-        std::copy (staging.impulse.begin(), staging.impulse.end(), pending.impulse.begin());
-        copySpectra (staging, pending);
-        pending.flat = staging.flat;
-        pendingValid = true;
-        state.store (RebuildState::idle, std::memory_order_release);
-        transferLock.unlock();
-    }
+    collectRebuild();
 
     // Channels beyond the prepared count are left as they are.
     const std::size_t nc = std::min (channels.size(), (std::size_t) std::max (0, numChannels));

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -66,8 +67,10 @@ private:
     of N / 4 with no latency beyond N / 2, whatever the host's block size. With the band off the
     response is a plain delay of exactly N / 2 samples.
 
-    A background thread rebuilds the response every 10 ms when a new band is stored; the audio thread
-    takes it over only through a try-lock and switches to it at its next partition boundary.
+    A band change takes effect at a partition boundary fixed by the sample count: the first one at least
+    15 partitions after the band was stored. A background thread rebuilds the response (it looks every
+    10 ms) and the audio thread takes it over through a try-lock; if it is not there by the switch, the
+    audio thread designs it itself. Either way the same bits come out, whatever the threads' timing.
 */
 class LinearPhaseEQ
 {
@@ -87,6 +90,8 @@ public:
         ready
     };
 
+    static constexpr std::size_t kHandOverPartitions = 16;
+
     LinearPhaseEQ();
     ~LinearPhaseEQ();
     LinearPhaseEQ (const LinearPhaseEQ&) = delete;
@@ -96,9 +101,13 @@ public:
     void prepare (const ProcessSpec&, const EQBand& initialBand);
     bool setBand (const EQBand&);
     EQBand getBand() const { return band; }
-    RebuildState getRebuildState() const { return state.load (std::memory_order_acquire); }
+    /** Idle: no change under way, a new band is taken. Needed: a change waits for its response. Ready:
+        the response is there and waits for its switch. Read it on the audio thread. */
+    RebuildState getRebuildState() const;
     void processBlock (float* const* channels, int numChannels, int numSamples);
     int getLatencySamples() const { return (int) irLength / 2; }
+    /** The longest time, in samples, from a band being taken to its response being heard. */
+    int getHandOverSamples() const { return (int) (kHandOverPartitions * partition); }
     int getImpulseLength() const { return (int) irLength; }
     std::mutex& transferLockForTesting() { return transferLock; }
 
@@ -125,6 +134,8 @@ private:
 
     void design (const EQBand&, Response& out, std::vector<float>& scratchA, std::vector<float>& scratchB);
     void copySpectra (const Response& from, Response& to) const;
+    void collectRebuild();
+    void publishRequest();
     void boundary();
     void startThread();
     void stopThread();
@@ -132,8 +143,18 @@ private:
 
     PrototypeSetter setter;
     EQBand band { 12000.0f, 0.707f, 0.0f, 0, false };
-    std::atomic<RebuildState> state { RebuildState::idle };
     std::atomic<bool> prepared { false };
+
+    // A band change, on the audio thread: the boundary it switches at, and which request it is.
+    static constexpr std::size_t kNoSwitch = ~std::size_t (0);
+    std::size_t switchAt = kNoSwitch;
+    std::uint32_t requestId = 0, publishedId = 0;
+
+    // The thread's mailbox: idle -> needed (audio thread, after writing threadBand) -> ready (thread, after
+    // writing staging) -> idle (audio thread). Each side touches its fields only in its own states.
+    std::atomic<RebuildState> mailbox { RebuildState::idle };
+    EQBand threadBand = band;
+    std::uint32_t threadBandId = 0, stagingId = 0;
 
     double sampleRate = 48000.0;
     std::size_t irLength = 512, partition = 128, numPartitions = 2;
@@ -143,7 +164,7 @@ private:
     std::vector<Channel> channels;
     std::vector<float> fftTime, fftFreq; // audio-thread scratch
     std::vector<float> threadScratchA, threadScratchB;
-    std::vector<float> prepareScratchA, prepareScratchB;
+    std::vector<float> audioScratchA, audioScratchB; // prepare and the audio thread, never at once
     std::size_t position = 0, inPartition = 0, fdlIndex = 0;
     Fft* fft = nullptr;
 

@@ -5,8 +5,6 @@
 
 #include "dsp/Sanitise.h"
 
-#include <ebur128.h>
-
 namespace
 {
     constexpr float maxLookaheadMs = 20.0f;
@@ -27,29 +25,6 @@ namespace
     std::size_t limiterRate (double sampleRate, bool truePeak)
     {
         return truePeak ? (std::size_t) (4.0 * sampleRate) : (std::size_t) sampleRate;
-    }
-
-    // The library refuses some rates; a null handle is checked wherever it is used.
-    ebur128_state* createLoudnessState (std::initializer_list<int> channelMap, double sampleRate, int mode)
-    {
-        auto* state = ebur128_init ((unsigned) channelMap.size(), (unsigned long) sampleRate, mode);
-
-        if (state != nullptr)
-        {
-            unsigned c = 0;
-            for (auto channel : channelMap)
-                ebur128_set_channel (state, c++, channel);
-        }
-
-        return state;
-    }
-
-    void destroyLoudnessState (ebur128_state*& state)
-    {
-        if (state != nullptr)
-            ebur128_destroy (&state);
-
-        state = nullptr;
     }
 }
 
@@ -163,19 +138,13 @@ void NVZarvelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
         line.prepare ({ sampleRate, (juce::uint32) maxBlock, 1 });
     }
 
-    destroyLoudnessState (truePeakStates[0]);
-    truePeakStates[0] = createLoudnessState ({ EBUR128_LEFT }, sampleRate, EBUR128_MODE_TRUE_PEAK);
-    destroyLoudnessState (truePeakStates[1]);
-    truePeakStates[1] = createLoudnessState ({ EBUR128_RIGHT }, sampleRate, EBUR128_MODE_TRUE_PEAK);
-    destroyLoudnessState (shortTermState);
-    shortTermState = createLoudnessState ({ EBUR128_LEFT, EBUR128_RIGHT }, sampleRate, EBUR128_MODE_S);
-
-    interleaveBuffer.assign ((size_t) (2 * maxBlock), 0.0f);
+    for (auto& meter : truePeakMeters)
+        meter.reset();
+    shortTermMeter.prepare (sampleRate);
 
     rmsWindowSamples = (int) (0.1 * sampleRate);
     rmsSumSquares = { 0.0f, 0.0f };
     rmsSampleCount = 0;
-    loudnessSamplesSinceReading = 0;
 
     // Prepared with the band Air asks for, so a render starts with Air at once rather than after a rebuild.
     airEQ.prepare ({ sampleRate, maxBlock, getTotalNumInputChannels() }, airBand (airEnabled.load()));
@@ -262,9 +231,6 @@ void NVZarvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         gainBuffer.setSize (2, 4 * n, false, false, true);
         oversampledBuffer.setSize (2, 4 * n, false, false, true);
     }
-
-    if (interleaveBuffer.size() < (size_t) (2 * n))
-        interleaveBuffer.resize ((size_t) (2 * n));
 
     bypassDelay.write (buffer.getArrayOfReadPointers(), ch, n);
 

@@ -4,8 +4,6 @@
 #include "engine/Parameters.h"
 #include "engine/StateChunk.h"
 
-#include <ebur128.h>
-
 namespace
 {
     const juce::String pluginName { "Zarvel True Peak Limiter" };
@@ -44,13 +42,6 @@ NVZarvelAudioProcessor::~NVZarvelAudioProcessor()
 {
     for (auto* id : listenedParameters)
         apvts.removeParameterListener (*id, this);
-
-    for (auto*& state : truePeakStates)
-        if (state != nullptr)
-            ebur128_destroy (&state);
-
-    if (shortTermState != nullptr)
-        ebur128_destroy (&shortTermState);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout NVZarvelAudioProcessor::createParameterLayout()

@@ -4,12 +4,12 @@
 #include "dsp/LinearPhaseEQ.h"
 #include "dsp/Limiter.h"
 #include "dsp/Oversampler.h"
+#include "dsp/ShortTermLoudness.h"
+#include "dsp/TruePeakMeter.h"
 #include "engine/BypassDelay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
-
-#include <ebur128.h>
 
 #include <array>
 #include <atomic>
@@ -124,10 +124,8 @@ private:
     std::array<float, 2> rmsSumSquares { 0.0f, 0.0f };
     int rmsSampleCount = 0;
     int rmsWindowSamples = 0;
-    ebur128_state* shortTermState = nullptr;
-    std::array<ebur128_state*, 2> truePeakStates { nullptr, nullptr };
-    std::vector<float> interleaveBuffer;
-    int loudnessSamplesSinceReading = 0;
+    std::array<zdsp::TruePeakMeter, 2> truePeakMeters;
+    zdsp::ShortTermLoudness shortTermMeter;
 
     // Audio-thread state: the True Peak setting the limiters' rate and the delays were last set for, the
     // delay in host samples, and the dry path that keeps bypassed audio in time with processed audio.

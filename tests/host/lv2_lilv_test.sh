@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # The built LV2 bundle as lilv's tools see it: found by its URI on an LV2_PATH that holds only it, with the
-# stereo audio ports, the atom control ports, the latency port and the eight parameters a host builds on.
-#   lv2_lilv_test.sh --bundle DIR.lv2 --uri URI
+# stereo audio ports, the atom control ports, the latency port, the eight parameters a host builds on and the
+# maker's web and e-mail addresses.
+#   lv2_lilv_test.sh --bundle DIR.lv2 --uri URI --homepage URL --email ADDRESS
 set -euo pipefail
 source "$(dirname "$0")/host_common.sh"
 
-bundle="" uri=""
+bundle="" uri="" homepage="" email=""
 while [ $# -gt 0 ]; do
     case $1 in
         --bundle) bundle=$2; shift 2 ;;
         --uri) uri=$2; shift 2 ;;
+        --homepage) homepage=$2; shift 2 ;;
+        --email) email=$2; shift 2 ;;
         *) fail "unknown argument $1" ;;
     esac
 done
 [ -d "$bundle" ] || fail "no LV2 bundle at '$bundle'"
 [ -n "$uri" ] || fail "no plug-in URI given"
+[ -n "$homepage" ] && [ -n "$email" ] || fail "no maker's homepage or e-mail given"
 
 # LV2_PATH names folders of bundles: this one holds a link to ours and nothing else.
 mkdir "$scratch/lv2"
@@ -26,6 +30,13 @@ found=$(lv2ls)
 echo "lv2ls: $found"
 
 lv2info "$uri" >"$scratch/info.txt" || fail "lv2info cannot read $uri"
+
+# The maker's addresses as lilv resolves them: a bare address would read as a file inside the bundle.
+grep -qx "	Author Homepage: *$homepage" "$scratch/info.txt" \
+    || fail "author homepage is not $homepage: $(grep 'Author Homepage' "$scratch/info.txt")"
+grep -qx "	Author Email: *mailto:$email" "$scratch/info.txt" \
+    || fail "author e-mail is not mailto:$email: $(grep 'Author Email' "$scratch/info.txt")"
+echo "author: $homepage, mailto:$email"
 
 # One line per port: "INDEX: Type: ... Symbol: ... Designation: ...".
 awk '/^\tPort [0-9]+:/ { if (port != "") print port; port = $2; next }
@@ -66,4 +77,4 @@ ids=$(awk '/patch#writable>/ { on = 1 } on { print } on && /;[ \t]*$/ { exit }' 
 expected_ids="air attack ceiling gain lookahead mode release truePeak "
 [ "$ids" = "$expected_ids" ] || fail "writable parameters are '$ids', expected '$expected_ids'"
 echo "parameters: $ids"
-echo "PASS: lilv finds $uri with its ports and parameters"
+echo "PASS: lilv finds $uri with its maker, ports and parameters"

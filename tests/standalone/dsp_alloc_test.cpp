@@ -3,6 +3,8 @@
 #include "dsp/LinearPhaseEQ.h"
 #include "dsp/Limiter.h"
 #include "dsp/Oversampler.h"
+#include "dsp/ShortTermLoudness.h"
+#include "dsp/TruePeakMeter.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -90,8 +93,9 @@ void setUp (zdsp::Limiter& lim, double rate, int mode)
 }
 } // namespace
 
-// Three seconds of stereo audio through upsampler, limiter and equaliser, with settings changes, a mode
-// change and an Air band switch taken over on the way: no allocation on the calling thread.
+// Three seconds of stereo audio through upsampler, limiter, equaliser and meters, with settings changes, a
+// mode change and two Air band switches on the way (one response from the equaliser's thread, one designed
+// on the calling thread while the thread's is held up): no allocation on the calling thread.
 TEST (DspAlloc, AudioThreadCallsNeverAllocate)
 {
     const double rate = 48000.0;
@@ -110,6 +114,10 @@ TEST (DspAlloc, AudioThreadCallsNeverAllocate)
     }
     zdsp::LinearPhaseEQ eq;
     eq.prepare ({ rate, (int) block, 2 }, { 12000.0f, 0.707f, 1.2f, 0, true });
+    zdsp::TruePeakMeter peaks[2];
+    zdsp::ShortTermLoudness loudness;
+    ASSERT_TRUE (loudness.prepare (rate));
+    std::unique_lock<std::mutex> heldUp (eq.transferLockForTesting(), std::defer_lock);
 
     std::vector<float> up (4 * block), gain (4 * block), left (block), right (block);
     float* chans[2] = { left.data(), right.data() };
@@ -122,6 +130,13 @@ TEST (DspAlloc, AudioThreadCallsNeverAllocate)
             std::copy (left.begin(), left.end(), right.begin());
             if (k == 40)
                 eq.setBand ({ 12000.0f, 0.707f, 0.0f, 0, false }); // taken over a few blocks later
+            if (k == 100)
+            {
+                heldUp.lock();
+                eq.setBand ({ 12000.0f, 0.707f, 1.2f, 0, true });
+            }
+            if (k == 120)
+                heldUp.unlock();
             if (k % 50 == 25)
                 for (auto& l : lim)
                 {
@@ -135,7 +150,9 @@ TEST (DspAlloc, AudioThreadCallsNeverAllocate)
             {
                 os[c].upsample (up.data(), chans[c], block);
                 lim[c].process (gain.data(), up.data(), 4 * block);
+                peaks[c].process (chans[c], block);
             }
+            loudness.process (left.data(), right.data(), block);
             if (k == 41)
                 std::this_thread::sleep_for (std::chrono::milliseconds (30)); // let the rebuild finish
         }
@@ -167,4 +184,11 @@ TEST (DspAlloc, ReinitialisingKeepsMemoryFlat)
     for (int i = 0; i < 200; ++i)
         eq.prepare ({ 48000.0, 512, 2 }, { 12000.0f, 0.707f, 1.2f, 0, true });
     EXPECT_EQ (liveBytes.load(), eqBefore);
+
+    zdsp::ShortTermLoudness loudness;
+    loudness.prepare (48000.0);
+    const long meterBefore = liveBytes.load();
+    for (int i = 0; i < 200; ++i)
+        loudness.prepare (48000.0);
+    EXPECT_EQ (liveBytes.load(), meterBefore);
 }

@@ -37,6 +37,8 @@ struct ProcessorTestAccess
         p.measureBlock (block, block.getNumChannels(), block.getNumSamples(), gainLength);
     }
     static bool airIdle (NVZarvelAudioProcessor& p) { return p.airEQ.getRebuildState() == zdsp::LinearPhaseEQ::RebuildState::idle; }
+    static zdsp::LinearPhaseEQ::RebuildState airRebuildState (NVZarvelAudioProcessor& p) { return p.airEQ.getRebuildState(); }
+    static std::mutex& airTransferLock (NVZarvelAudioProcessor& p) { return p.airEQ.transferLockForTesting(); }
 };
 
 namespace testing_support

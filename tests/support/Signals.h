@@ -153,6 +153,7 @@ inline std::vector<float> sine (double sampleRate, std::size_t n, double freq, d
         x[i] = (float) (amplitude * std::sin (2.0 * kPi * freq * (double) i / sampleRate + phaseRad));
     return x;
 }
+
 /** Hi-hats: bright noise bursts (differenced noise, rising towards the top of the band) in eighth notes
     every 62.5 ms, accented every other hit, sharply band-limited to 20 kHz or 0.45 of the rate. */
 inline std::vector<float> hats (double sampleRate, std::size_t n, std::uint64_t seed = 5)
@@ -208,5 +209,48 @@ inline std::vector<float> squareLead (double sampleRate, std::size_t n)
     }
     scaleToPeak (x, 1.0f);
     return x;
+}
+
+/** A pulse band-limited to 0.45 of the rate whose continuous peak of 1.0 lies `offset` samples after
+    sample 2000: a true peak of 0 dBTP between samples. */
+inline std::vector<float> interSamplePulse (double offset)
+{
+    std::vector<float> x (4000, 0.0f);
+    const double t0 = 2000.0 + offset, b = 0.9;
+    for (int n = 1900; n < 2100; ++n)
+    {
+        const double t = n - t0;
+        const double s = std::fabs (t) < 1e-12 ? 1.0 : std::sin (kPi * b * t) / (kPi * b * t);
+        const double w = std::fabs (t) < 100.0 ? 0.5 + 0.5 * std::cos (kPi * t / 100.0) : 0.0;
+        x[(std::size_t) n] = (float) (s * w);
+    }
+    return x;
+}
+
+struct TruePeakCase
+{
+    int number;
+    std::vector<float> signal;
+    double expectedDb;
+};
+
+/** The true-peak test signals of EBU Tech 3341, cases 15 to 23, at 48 kHz: sines whose peaks fall between
+    samples, and (20 to 23) 0 dBTP pulses whose peak lies 1/2, 1/4, 1/8 and 3/8 of a sample after one.
+    Each starts abruptly: leave the first 200 samples out of a reading. */
+inline std::vector<TruePeakCase> ebuTruePeakCases()
+{
+    const double fs = 48000.0, deg = kPi / 180.0;
+    const std::size_t n = 12000;
+    return {
+        { 15, sine (fs, n, fs / 4, 0.5, 0.0), -6.0 },
+        { 16, sine (fs, n, fs / 4, 0.5, 45.0 * deg), -6.0 },
+        { 17, sine (fs, n, fs / 6, 0.5, 60.0 * deg), -6.0 },
+        { 18, sine (fs, n, fs / 8, 0.5, 67.5 * deg), -6.0 },
+        { 19, sine (fs, n, fs / 4, 1.41, 45.0 * deg), 3.0 },
+        { 20, interSamplePulse (0.5), 0.0 },
+        { 21, interSamplePulse (0.25), 0.0 },
+        { 22, interSamplePulse (0.125), 0.0 },
+        { 23, interSamplePulse (0.375), 0.0 },
+    };
 }
 } // namespace zsig

@@ -43,7 +43,7 @@ bool waitForReady (const LinearPhaseEQ& eq)
 void takeOver (LinearPhaseEQ& eq)
 {
     ASSERT_TRUE (waitForReady (eq));
-    std::vector<float> l ((std::size_t) eq.getImpulseLength(), 0.0f), r = l;
+    std::vector<float> l ((std::size_t) eq.getHandOverSamples(), 0.0f), r = l;
     processAll (eq, l, r, l.size());
     ASSERT_EQ (eq.getRebuildState(), LinearPhaseEQ::RebuildState::idle);
 }
@@ -210,6 +210,8 @@ TEST (DspAirEQ, BandOfferedDuringRebuildIsRefusedThenAccepted)
         ASSERT_EQ (h[i], i == h.size() / 2 ? 1.0f : 0.0f);
 }
 
+// With the thread's response held up behind the transfer lock, the audio thread neither waits nor misses the
+// switch: it designs the response itself.
 TEST (DspAirEQ, AudioThreadNeverWaitsForTheTransferLock)
 {
     LinearPhaseEQ eq;
@@ -227,17 +229,67 @@ TEST (DspAirEQ, AudioThreadNeverWaitsForTheTransferLock)
 
     auto blocked = std::async (std::launch::async, [&]
                                {
-        std::vector<float> l (1024, 0.0f), r = l;
+        std::vector<float> l ((std::size_t) eq.getHandOverSamples(), 0.0f), r = l;
         processAll (eq, l, r, 256); });
     const bool returned = blocked.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
     EXPECT_TRUE (returned) << "processBlock waited for the transfer lock";
-    EXPECT_EQ (eq.getRebuildState(), LinearPhaseEQ::RebuildState::ready); // not taken yet
     release.set_value();
     holder.join();
     blocked.wait();
 
-    takeOver (eq);
+    EXPECT_EQ (eq.getRebuildState(), LinearPhaseEQ::RebuildState::idle);
     EXPECT_NEAR (responseDb (eq.getImpulseResponse(), 12000.0, 48000.0), 1.2, 0.05);
+}
+
+// A band change offered at the same sample is heard from the same sample with the same response, whether
+// the thread's rebuild arrives in time, is held up, or an earlier rebuild is still running when the next
+// change comes.
+TEST (DspAirEQ, BandChangesGiveTheSameBitsWhateverTheThreadTiming)
+{
+    const auto in = noise (24000, 11);
+    const std::size_t block = 200;
+    const std::pair<std::size_t, EQBand> changes[] = { { 3, kAirOn }, { 25, kAirOff }, { 40, kAirOn }, { 41, kAirOff } };
+
+    enum class Timing
+    {
+        threadInTime,
+        threadHeldUp,
+        asItComes
+    };
+    std::vector<float> outputs[3];
+    for (const auto timing : { Timing::threadInTime, Timing::threadHeldUp, Timing::asItComes })
+    {
+        LinearPhaseEQ eq;
+        eq.prepare ({ 48000.0, (int) block, 2 }, kAirOff);
+        std::unique_lock<std::mutex> heldUp (eq.transferLockForTesting(), std::defer_lock);
+        if (timing == Timing::threadHeldUp)
+            heldUp.lock();
+
+        auto l = in, r = in;
+        std::vector<EQBand> waiting;
+        for (std::size_t k = 0; k * block < in.size(); ++k)
+        {
+            for (const auto& [at, band] : changes)
+                if (at == k)
+                    waiting.push_back (band);
+            // Offered every block until taken, as the processor does.
+            if (! waiting.empty() && eq.setBand (waiting.front()))
+            {
+                waiting.erase (waiting.begin());
+                if (timing == Timing::threadInTime)
+                {
+                    ASSERT_TRUE (waitForReady (eq));
+                }
+            }
+            float* ch[2] = { l.data() + k * block, r.data() + k * block };
+            eq.processBlock (ch, 2, (int) std::min (block, in.size() - k * block));
+        }
+        EXPECT_TRUE (waiting.empty());
+        outputs[(int) timing] = l;
+    }
+    EXPECT_EQ (outputs[0], outputs[1]);
+    EXPECT_EQ (outputs[0], outputs[2]);
+    EXPECT_NE (outputs[0], in); // the changes were heard
 }
 
 // Destruction with a rebuild pending, and re-preparation at other rates, stop and restart the background

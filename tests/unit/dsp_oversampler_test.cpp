@@ -31,22 +31,6 @@ double truePeakDb (const std::vector<float>& x)
         m = std::max (m, std::fabs (y[i]));
     return 20.0 * std::log10 ((double) m);
 }
-
-// A pulse band-limited to 0.45 of the rate whose continuous peak of 1.0 lies `offset` samples after
-// sample 2000: a true peak of 0 dBTP between samples.
-std::vector<float> interSamplePulse (double offset)
-{
-    std::vector<float> x (4000, 0.0f);
-    const double t0 = 2000.0 + offset, b = 0.9;
-    for (int n = 1900; n < 2100; ++n)
-    {
-        const double t = n - t0;
-        const double s = std::fabs (t) < 1e-12 ? 1.0 : std::sin (zsig::kPi * b * t) / (zsig::kPi * b * t);
-        const double w = std::fabs (t) < 100.0 ? 0.5 + 0.5 * std::cos (zsig::kPi * t / 100.0) : 0.0;
-        x[(std::size_t) n] = (float) (s * w);
-    }
-    return x;
-}
 } // namespace
 
 TEST (DspOversampler, OriginalSamplesPassUnchangedAndSplitDoesNotMatter)
@@ -94,26 +78,7 @@ TEST (DspOversampler, PassbandAndImageRejection)
 // synthesised at 48 kHz) within +0.2 / -0.4 dB.
 TEST (DspOversampler, ReadsTruePeakTestSignals)
 {
-    const double fs = 48000.0;
-    const std::size_t n = 12000;
-    struct Case
-    {
-        int number;
-        std::vector<float> signal;
-        double expectedDb;
-    };
-    const double deg = zsig::kPi / 180.0;
-    const Case cases[] = {
-        { 15, zsig::sine (fs, n, fs / 4, 0.5, 0.0), -6.0 },
-        { 16, zsig::sine (fs, n, fs / 4, 0.5, 45.0 * deg), -6.0 },
-        { 17, zsig::sine (fs, n, fs / 6, 0.5, 60.0 * deg), -6.0 },
-        { 18, zsig::sine (fs, n, fs / 8, 0.5, 67.5 * deg), -6.0 },
-        { 19, zsig::sine (fs, n, fs / 4, 1.41, 45.0 * deg), 3.0 },
-        { 20, interSamplePulse (0.5), 0.0 },
-        { 21, interSamplePulse (0.25), 0.0 },
-        { 22, interSamplePulse (0.125), 0.0 },
-        { 23, interSamplePulse (0.375), 0.0 },
-    };
+    const auto cases = zsig::ebuTruePeakCases();
     for (const auto& c : cases)
     {
         const double tp = truePeakDb (c.signal);

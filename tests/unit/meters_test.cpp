@@ -1,6 +1,7 @@
 #include "engine/Parameters.h"
 #include "support/AudioHelpers.h"
 #include "support/ProcessorHelpers.h"
+#include "support/Signals.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -140,56 +141,67 @@ TEST (Meters, ReductionBetweenHostSamplesShowsOnlyWithTruePeak)
     EXPECT_GT (reduction[1], 1.0f);
 }
 
-TEST (Meters, LoudnessAndTruePeakAgreeWithTheLibraryOnTheSameOutput)
+// The readings of every block against the loudness library fed the same output: the limiter's own output of
+// a hot, bright mix, at two block sizes.
+TEST (Meters, LoudnessAndTruePeakAgreeWithTheLibraryOnTheSameOutputAtEveryBlock)
 {
-    NVZarvelAudioProcessor processor;
-    prepareStereo (processor, 48000.0, 512);
-
-    auto* shortTerm = ebur128_init (2, 48000, EBUR128_MODE_S);
-    ebur128_state* peaks[2] = { ebur128_init (1, 48000, EBUR128_MODE_TRUE_PEAK), ebur128_init (1, 48000, EBUR128_MODE_TRUE_PEAK) };
-    const auto input = filled (2, 4 * 48000, [] (int c, int i) { return 1.5f * (float) std::sin (0.031 * i * (c + 1)) * (float) std::sin (0.0001 * i); });
-
-    std::vector<float> frames (1024);
-    int sinceReading = 0, readings = 0;
-    float lastReading = -96.0f;
-    for (int start = 0; start < input.getNumSamples(); start += 512)
+    const auto left = zsig::hotMix (48000.0, 4 * 48000, 4.0f, 1), right = zsig::hotMix (48000.0, 4 * 48000, 3.0f, 2);
+    for (const int blockSize : { 512, 100 })
     {
-        juce::AudioBuffer<float> block (2, 512);
-        for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, input, c, start, 512);
-        juce::MidiBuffer midi;
-        processor.processBlock (block, midi);
+        SCOPED_TRACE (testing::Message() << "block " << blockSize);
+        NVZarvelAudioProcessor processor;
+        prepareStereo (processor, 48000.0, blockSize);
 
-        for (int i = 0; i < 512; ++i)
+        auto* shortTerm = ebur128_init (2, 48000, EBUR128_MODE_S);
+        ebur128_state* peaks[2] = { ebur128_init (1, 48000, EBUR128_MODE_TRUE_PEAK), ebur128_init (1, 48000, EBUR128_MODE_TRUE_PEAK) };
+        std::vector<float> frames ((size_t) (2 * blockSize));
+        int loudBlocks = 0;
+        for (int start = 0; start + blockSize <= (int) left.size(); start += blockSize)
+        {
+            juce::AudioBuffer<float> block (2, blockSize);
+            block.copyFrom (0, 0, left.data() + start, blockSize);
+            block.copyFrom (1, 0, right.data() + start, blockSize);
+            juce::MidiBuffer midi;
+            processor.processBlock (block, midi);
+
             for (int c = 0; c < 2; ++c)
-                frames[(size_t) (2 * i + c)] = block.getSample (c, i);
-        ebur128_add_frames_float (shortTerm, frames.data(), 512);
+            {
+                ebur128_add_frames_float (peaks[c], block.getReadPointer (c), (size_t) blockSize);
+                double peak = 0.0;
+                ebur128_prev_true_peak (peaks[c], 0, &peak);
+                const float reading = c == 0 ? processor.truePeakLeftDb.load() : processor.truePeakRightDb.load();
+                if (peak > 0.0)
+                {
+                    ASSERT_NEAR (reading, 20.0 * std::log10 (peak), 0.1) << "block at " << start;
+                }
+                else
+                {
+                    ASSERT_EQ (reading, -96.0f) << "block at " << start;
+                }
+            }
 
-        for (int c = 0; c < 2; ++c)
-        {
-            ebur128_add_frames_float (peaks[c], block.getReadPointer (c), 512);
-            double peak = 0.0;
-            ebur128_prev_true_peak (peaks[c], 0, &peak);
-            const float expected = peak > 0.0 ? (float) (20.0 * std::log10 (peak)) : -96.0f;
-            ASSERT_FLOAT_EQ (c == 0 ? processor.truePeakLeftDb.load() : processor.truePeakRightDb.load(), expected);
-        }
-
-        // The loudness reading is refreshed once per tenth of a second of audio (4800 samples here).
-        sinceReading += 512;
-        if (sinceReading >= 4800)
-        {
-            sinceReading = 0;
+            for (int i = 0; i < blockSize; ++i)
+                for (int c = 0; c < 2; ++c)
+                    frames[(size_t) (2 * i + c)] = block.getSample (c, i);
+            ebur128_add_frames_float (shortTerm, frames.data(), (size_t) blockSize);
             double loudness = 0.0;
             ebur128_loudness_shortterm (shortTerm, &loudness);
-            lastReading = (float) loudness;
-            ++readings;
+            const float reading = processor.shortTermLufs.load();
+            if (std::isinf (loudness))
+            {
+                ASSERT_EQ (reading, (float) loudness) << "block at " << start;
+            }
+            else
+            {
+                ASSERT_NEAR (reading, loudness, 0.05) << "block at " << start;
+                loudBlocks += loudness > -20.0;
+            }
         }
-        ASSERT_FLOAT_EQ (processor.shortTermLufs.load(), lastReading) << "block at " << start;
+        EXPECT_GT (loudBlocks, 2 * 48000 / blockSize);
+        ebur128_destroy (&shortTerm);
+        ebur128_destroy (&peaks[0]);
+        ebur128_destroy (&peaks[1]);
     }
-    EXPECT_EQ (readings, 4 * 48000 / 5120);
-    ebur128_destroy (&shortTerm);
-    ebur128_destroy (&peaks[0]);
-    ebur128_destroy (&peaks[1]);
 }
 
 TEST (Meters, ShortTermLoudnessOfEbuTech3341CaseNine)
@@ -217,12 +229,12 @@ TEST (Meters, ShortTermLoudnessOfEbuTech3341CaseNine)
     EXPECT_GT (checked, 100);
 }
 
-TEST (Meters, PreparationCannotCreateLoudnessStatesAtAnAbsurdRate)
+TEST (Meters, AtARateWithoutKWeightingTheLoudnessKeepsItsValue)
 {
-    // The loudness library refuses rates below 16 Hz; every use must check for the missing handles.
+    // Below 8 kHz the loudness filters have no meaning: that reading stays where it was, the others work.
     NVZarvelAudioProcessor processor;
-    prepareStereo (processor, 8.0, 64);
-    render (processor, filled (2, 256, [] (int, int) { return 0.5f; }), 64);
-    EXPECT_EQ (processor.truePeakLeftDb.load(), -96.0f);
+    preparedWithoutAir (processor, 4000.0, 64);
+    render (processor, filled (2, 4000, [] (int, int) { return 0.5f; }), 64);
     EXPECT_EQ (processor.shortTermLufs.load(), -96.0f);
+    EXPECT_NEAR (processor.truePeakLeftDb.load(), -6.02f, 0.01f);
 }
