@@ -88,11 +88,8 @@ void NVZarvelAudioProcessor::applyLatency (bool truePeak)
     setLatencySamples (latency);
     bypassDelay.setDelay (latency);
 
-    for (auto& line : delayLines)
-    {
-        line.setDelay ((float) compensationDelay);
-        line.reset();
-    }
+    delayLines.setDelay (compensationDelay);
+    delayLines.clear();
 }
 
 bool NVZarvelAudioProcessor::updateAirBand()
@@ -132,11 +129,7 @@ void NVZarvelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     const int maxLookaheadSamples = (int) ((float) maxRate * 0.020000001f);
     const int maxDelay = maxLookaheadSamples / 4 + 63;
 
-    for (auto& line : delayLines)
-    {
-        line.setMaximumDelayInSamples (maxDelay);
-        line.prepare ({ sampleRate, (juce::uint32) maxBlock, 1 });
-    }
+    delayLines.prepare (maxDelay, maxBlock);
 
     for (auto& meter : truePeakMeters)
         meter.reset();
@@ -245,10 +238,10 @@ void NVZarvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     airEQ.processBlock (buffer.getArrayOfWritePointers(), ch, n);
 
+    // The limiters write every value of their curves.
     for (int c = 0; c < ch; ++c)
     {
         auto* gain = gainBuffer.getWritePointer (c);
-        std::fill (gain, gain + gainLength, 1.0f);
 
         if (truePeak)
         {
@@ -264,37 +257,28 @@ void NVZarvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     // Linked gain: the smallest gain any channel asks for at each host sample. The side-chain buffer is
     // free again once the limiters have run.
-    const int perSample = truePeak ? 4 : 1;
     auto* linked = oversampledBuffer.getWritePointer (0);
+    const auto* left = gainBuffer.getReadPointer (0);
+    const auto* right = gainBuffer.getReadPointer (ch > 1 ? 1 : 0);
 
-    for (int i = 0; i < n; ++i)
-    {
-        float g = 1.0f;
-
-        for (int c = 0; c < ch; ++c)
+    if (truePeak)
+        for (int i = 0; i < n; ++i)
         {
-            const auto* curve = gainBuffer.getReadPointer (c) + i * perSample;
-            for (int j = 0; j < perSample; ++j)
-                g = juce::jmin (g, curve[j]);
+            const auto* l = left + 4 * i;
+            const auto* r = right + 4 * i;
+            linked[i] = std::min (std::min (std::min (l[0], l[1]), std::min (l[2], l[3])),
+                                  std::min (std::min (r[0], r[1]), std::min (r[2], r[3])));
         }
-
-        linked[i] = g;
-    }
+    else
+        for (int i = 0; i < n; ++i)
+            linked[i] = std::min (left[i], right[i]);
 
     if (truePeak)
         gainSmoother.process (linked, (std::size_t) n);
 
+    delayLines.process (buffer.getArrayOfWritePointers(), ch, n);
     for (int c = 0; c < ch; ++c)
-    {
-        auto* audio = buffer.getWritePointer (c);
-        auto& line = delayLines[(size_t) c];
-
-        for (int i = 0; i < n; ++i)
-        {
-            line.pushSample (0, audio[i]);
-            audio[i] = line.popSample (0) * linked[i];
-        }
-    }
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), linked, n);
 
     measureBlock (buffer, ch, n, gainLength);
 }

@@ -6,7 +6,7 @@
 #include "dsp/Oversampler.h"
 #include "dsp/ShortTermLoudness.h"
 #include "dsp/TruePeakMeter.h"
-#include "engine/BypassDelay.h"
+#include "engine/BlockDelay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -101,7 +101,7 @@ private:
     std::array<zdsp::Oversampler, 2> oversamplers;
     juce::AudioBuffer<float> gainBuffer;
     juce::AudioBuffer<float> oversampledBuffer;
-    std::array<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>, 2> delayLines;
+    BlockDelay delayLines; // both channels' compensation delay
     zdsp::GainSmoother gainSmoother;
     zdsp::LinearPhaseEQ airEQ;
 
@@ -131,7 +131,7 @@ private:
     // delay in host samples, and the dry path that keeps bypassed audio in time with processed audio.
     bool limitersAtTruePeakRate = true;
     int compensationDelay = 0;
-    BypassDelay bypassDelay;
+    BlockDelay bypassDelay;
 
 public:
     // Held while the host's copy of the tree is taken or the tree is replaced, and around "presetName".

@@ -2,10 +2,11 @@
 
 #include <vector>
 
-// The dry path while the host bypasses the plug-in: the input delayed by the reported latency, so a
-// bypassed track stays in time with the host's delay compensation. It is fed in every processed block
-// too, so switching bypass on plays the dry signal from the right place at once.
-class BypassDelay
+// A whole-sample delay of up to two channels, a block at a time: the compensation delay that holds the
+// audio back until its gain is ready, and the dry path that keeps a bypassed track in time with the
+// host's delay compensation (fed in every processed block too, so switching bypass on plays the dry
+// signal from the right place at once).
+class BlockDelay
 {
 public:
     static constexpr int maxChannels = 2;
@@ -14,6 +15,8 @@ public:
     void prepare (int maximumDelay, int maximumBlockSize);
     void setDelay (int samples);
     int getDelay() const { return delay; }
+    // Forgets the audio it holds: the next `delay` samples out are silence.
+    void clear();
 
     // Records the block's input without changing it.
     void write (const float* const* channels, int numChannels, int numSamples);

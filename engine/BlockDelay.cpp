@@ -1,8 +1,8 @@
-#include "engine/BypassDelay.h"
+#include "engine/BlockDelay.h"
 
 #include <algorithm>
 
-void BypassDelay::prepare (int maximumDelay, int maximumBlockSize)
+void BlockDelay::prepare (int maximumDelay, int maximumBlockSize)
 {
     chunkSize = std::max (1, maximumBlockSize);
     capacity = std::max (0, maximumDelay) + chunkSize;
@@ -14,12 +14,18 @@ void BypassDelay::prepare (int maximumDelay, int maximumBlockSize)
     delay = std::min (delay, capacity - chunkSize);
 }
 
-void BypassDelay::setDelay (int samples)
+void BlockDelay::clear()
+{
+    for (auto& channel : ring)
+        std::fill (channel.begin(), channel.end(), 0.0f);
+}
+
+void BlockDelay::setDelay (int samples)
 {
     delay = std::clamp (samples, 0, std::max (0, capacity - chunkSize));
 }
 
-void BypassDelay::writeChunk (const float* const* channels, int numChannels, int start, int count)
+void BlockDelay::writeChunk (const float* const* channels, int numChannels, int start, int count)
 {
     const int first = std::min (count, capacity - writePosition);
 
@@ -31,7 +37,7 @@ void BypassDelay::writeChunk (const float* const* channels, int numChannels, int
     }
 }
 
-void BypassDelay::write (const float* const* channels, int numChannels, int numSamples)
+void BlockDelay::write (const float* const* channels, int numChannels, int numSamples)
 {
     if (capacity == 0)
         return;
@@ -44,7 +50,7 @@ void BypassDelay::write (const float* const* channels, int numChannels, int numS
     }
 }
 
-void BypassDelay::process (float* const* channels, int numChannels, int numSamples)
+void BlockDelay::process (float* const* channels, int numChannels, int numSamples)
 {
     if (capacity == 0)
         return;
