@@ -170,7 +170,10 @@ int main (int argc, char** argv)
         warn ("the header of " + options->input.getFullPathName() + " claims " + juce::String (reader->lengthInSamples)
               + " frames, the file holds " + juce::String (inputLength) + ": rendering " + juce::String (inputLength));
     const auto totalLength = inputLength + latency;
-    juce::AudioBuffer<float> buffer (channels, blockSize);
+    // Files are read and written in runs of whole blocks, far fewer calls than a block at a time; the
+    // processor still sees blocks of blockSize from the first sample on.
+    const int run = juce::jmax (1, 65536 / blockSize) * blockSize;
+    juce::AudioBuffer<float> buffer (channels, run);
     juce::MidiBuffer midi;
     Progress progress (totalLength);
 
@@ -179,20 +182,24 @@ int main (int argc, char** argv)
 
     while (position < totalLength && interruptingSignal() == 0)
     {
-        const int n = (int) juce::jmin ((juce::int64) blockSize, totalLength - position);
+        const int m = (int) juce::jmin ((juce::int64) run, totalLength - position);
         buffer.clear();
 
         if (position < inputLength)
-            reader->read (&buffer, 0, (int) juce::jmin ((juce::int64) n, inputLength - position), position, true, channels > 1);
+            reader->read (&buffer, 0, (int) juce::jmin ((juce::int64) m, inputLength - position), position, true, channels > 1);
 
-        processor.processBlock (buffer, midi);
+        for (int b = 0; b < m; b += blockSize)
+        {
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), channels, b, juce::jmin (blockSize, m - b));
+            processor.processBlock (block, midi);
+        }
 
-        const int skip = (int) juce::jmin ((juce::int64) n, toSkip);
+        const int skip = (int) juce::jmin ((juce::int64) m, toSkip);
         toSkip -= skip;
-        if (n > skip && ! writer->writeFromAudioSampleBuffer (buffer, skip, n - skip))
+        if (m > skip && ! writer->writeFromAudioSampleBuffer (buffer, skip, m - skip))
             return fail ("writing the output failed: " + options->output.getFullPathName());
 
-        position += n;
+        position += m;
         progress.show (position);
     }
 
