@@ -61,25 +61,16 @@ namespace
     typedef float Float8 __attribute__ ((vector_size (32)));
     typedef int Int8 __attribute__ ((vector_size (32)));
 
-// These helpers are always inlined into the kernels, so how an 8-float vector would be returned from a call
-// without AVX never matters.
-#if defined(__GNUC__) && ! defined(__clang__)
-    #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
+    // Vectors go to the helpers by reference: passed by value, an 8-float vector would take the AVX calling
+    // convention, which the portable clones do not have.
+    inline void load8 (Float8& v, const float* p) { std::memcpy (&v, p, sizeof v); }
 
-    inline Float8 load8 (const float* p)
-    {
-        Float8 v;
-        std::memcpy (&v, p, sizeof v);
-        return v;
-    }
-
-    inline Float8 abs8 (Float8 v) { return (Float8) ((Int8) v & 0x7fffffff); }
+    inline void abs8 (Float8& v) { v = (Float8) ((Int8) v & 0x7fffffff); }
 
     // The larger one wins; a NaN never does.
     inline float larger (float a, float b) { return a > b ? a : b; }
 
-    inline float reduce (Float8 v, float peak)
+    inline float reduce (const Float8& v, float peak)
     {
         for (int j = 0; j < 8; ++j)
             peak = larger (v[j], peak);
@@ -105,13 +96,21 @@ namespace
             Float8 h {}, s {}, d {};
             for (int k = 1; k <= kPairs; ++k)
             {
-                const Float8 a = load8 (x + i + (std::size_t) (kPairs - 1 + k)), b = load8 (x + i + (std::size_t) (kPairs - k));
+                Float8 a, b;
+                load8 (a, x + i + (std::size_t) (kPairs - 1 + k));
+                load8 (b, x + i + (std::size_t) (kPairs - k));
                 const Float8 p = a + b, q = a - b;
                 h += t.half[k - 1] * p;
                 s += t.sum[k - 1] * p;
                 d += t.diff[k - 1] * q;
             }
-            const Float8 hv = abs8 (h), lr = 0.5f * (abs8 (s) + abs8 (d)), own = abs8 (load8 (x + i + (std::size_t) (kPairs - 1)));
+            Float8 own;
+            load8 (own, x + i + (std::size_t) (kPairs - 1));
+            abs8 (h);
+            abs8 (s);
+            abs8 (d);
+            abs8 (own);
+            const Float8 hv = h, lr = 0.5f * (s + d);
             const Float8 v = lr > hv ? lr : hv;
             const Float8 w = own > v ? own : v;
             peak8 = w > peak8 ? w : peak8;
@@ -138,7 +137,9 @@ namespace
         std::size_t i = 0;
         for (; i + 8 <= n; i += 8)
         {
-            const Float8 v = abs8 (load8 (x + i));
+            Float8 v;
+            load8 (v, x + i);
+            abs8 (v);
             peak8 = v > peak8 ? v : peak8;
         }
         float peak = reduce (peak8, 0.0f);
