@@ -154,13 +154,22 @@ void BM_DspAirEQ (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * (int64_t) block);
 }
 
-// The linked gain's last step with True Peak on, on a gain curve that moves as the hot mix's does.
+// The linked gain's last step with True Peak on, on the hot mix's gain curve at the default settings
+// (arg 0) and on one that rises as fast as the shortest settings allow everywhere (arg 1).
 void BM_DspGainSmoother (benchmark::State& state)
 {
     const std::size_t block = 512;
     std::vector<float> curve (hotChannel (0).size());
-    for (std::size_t i = 0; i < curve.size(); ++i)
-        curve[i] = std::min (1.0f, 0.9f / std::max (1.0e-3f, std::abs (hotChannel (0)[i])));
+    if (state.range (0) == 0)
+    {
+        zdsp::Limiter lim;
+        configure (lim, 1);
+        lim.set_sample_rate ((std::size_t) kRate);
+        lim.process (curve.data(), hotChannel (0).data(), curve.size());
+    }
+    else
+        for (std::size_t i = 0; i < curve.size(); ++i)
+            curve[i] = std::min (1.0f, 0.9f / std::max (1.0e-3f, std::abs (hotChannel (0)[i])));
     zdsp::GainSmoother smoother;
     smoother.set_max_rise_db (0.3f);
     std::vector<float> gain (block);
@@ -214,4 +223,4 @@ BENCHMARK (BM_DspUpsampler)->Arg (32)->Arg (512)->Arg (4096);
 BENCHMARK (BM_DspLimiter4x)->ArgName ("mode")->Arg (1)->Arg (0)->Arg (5)->Arg (4)->Arg (8);
 BENCHMARK (BM_DspLimiterPlusUpsampler)->ArgNames ({ "block", "mode" })->Args ({ 32, 1 })->Args ({ 512, 1 })->Args ({ 4096, 1 })->Args ({ 512, 0 })->Args ({ 512, 5 })->Args ({ 512, 4 })->Args ({ 512, 8 });
 BENCHMARK (BM_DspAirEQ)->ArgName ("on")->Arg (1)->Arg (0);
-BENCHMARK (BM_DspGainSmoother);
+BENCHMARK (BM_DspGainSmoother)->ArgName ("fast")->Arg (0)->Arg (1);

@@ -17,17 +17,31 @@ void GainSmoother::reset()
 
 void GainSmoother::process (float* gain, std::size_t n)
 {
-    float a = older, b = previous, out = last;
-    for (std::size_t i = 0; i < n; ++i)
+    if (n == 0)
+        return;
+
+    // Each gain becomes the smallest of itself and the two before it, from the back, so the originals it
+    // needs are still there.
+    const float lastIn = gain[n - 1], beforeLastIn = n >= 2 ? gain[n - 2] : previous;
+    for (std::size_t i = n; i-- > 2;)
+        gain[i] = std::min (std::min (gain[i - 2], gain[i - 1]), gain[i]);
+    if (n >= 2)
+        gain[1] = std::min (std::min (previous, gain[0]), gain[1]);
+    gain[0] = std::min (std::min (older, previous), gain[0]);
+    older = beforeLastIn;
+    previous = lastIn;
+
+    // The rise limit, one sample after another, only where it binds somewhere in the block: where it never
+    // does, every gain is its own limit already, and the result is the same bits.
+    bool binds = gain[0] > last * riseFactor;
+    for (std::size_t i = 1; i < n; ++i)
+        binds |= gain[i] > gain[i - 1] * riseFactor;
+    if (binds)
     {
-        const float c = gain[i];
-        out = std::min (std::min (std::min (a, b), c), out * riseFactor);
-        gain[i] = out;
-        a = b;
-        b = c;
+        float out = last;
+        for (std::size_t i = 0; i < n; ++i)
+            gain[i] = out = std::min (gain[i], out * riseFactor);
     }
-    older = a;
-    previous = b;
-    last = out;
+    last = gain[n - 1];
 }
 } // namespace zdsp
