@@ -67,7 +67,7 @@ namespace
                 position = 0;
             for (int c = 0; c < 2; ++c)
                 buffer.copyFrom (c, 0, mix, c, position, block);
-            ProcessorTestAccess::measure (processor, buffer, 4 * block);
+            ProcessorTestAccess::measureWithGain (processor, buffer, 0.5f);
             position += block;
         }
         state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * block,

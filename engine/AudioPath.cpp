@@ -273,6 +273,9 @@ void NVZarvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         for (int i = 0; i < n; ++i)
             linked[i] = std::min (left[i], right[i]);
 
+    // Each linked value is the minimum of every curve at its sample, so this is the minimum of them all.
+    const float smallestGain = juce::FloatVectorOperations::findMinimum (linked, n);
+
     if (truePeak)
         gainSmoother.process (linked, (std::size_t) n);
 
@@ -280,7 +283,7 @@ void NVZarvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     for (int c = 0; c < ch; ++c)
         juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), linked, n);
 
-    measureBlock (buffer, ch, n, gainLength);
+    measureBlock (buffer, ch, n, smallestGain);
 }
 
 void NVZarvelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

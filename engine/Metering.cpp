@@ -6,7 +6,7 @@
 void NVZarvelAudioProcessor::measureBlock (const juce::AudioBuffer<float>& buffer,
                                            int numChannels,
                                            int numSamples,
-                                           int gainLength)
+                                           float smallestGain)
 {
     const int measured = juce::jmin (numChannels, 2);
 
@@ -51,10 +51,6 @@ void NVZarvelAudioProcessor::measureBlock (const juce::AudioBuffer<float>& buffe
 
         rmsSampleCount = 0;
     }
-
-    float smallestGain = 1.0f;
-    for (int c = 0; c < measured; ++c)
-        smallestGain = juce::jmin (smallestGain, juce::FloatVectorOperations::findMinimum (gainBuffer.getReadPointer (c), gainLength));
 
     const float gainDbValue = smallestGain > 0.0f ? juce::jmax (20.0f * std::log10 (smallestGain), -100.0f) : -100.0f;
     gainReductionLeftDb.store (0.0f - gainDbValue); // never -0 for no reduction

@@ -78,7 +78,8 @@ private:
     };
     ParameterValues readParameterTree() const;
     ParameterValues readMirrors() const;
-    void measureBlock (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int gainLength);
+    // smallestGain: the deepest gain any limiter asked for in the block (the linked curve's minimum).
+    void measureBlock (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, float smallestGain);
 
 public:
     // Working copies of the parameters; the signal chain reads only these.

@@ -26,15 +26,7 @@ struct ProcessorTestAccess
     // Runs the metering stage on a block with a chosen smallest gain.
     static void measureWithGain (NVZarvelAudioProcessor& p, const juce::AudioBuffer<float>& block, float smallestGain)
     {
-        const int n = block.getNumSamples();
-        for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::fill (p.gainBuffer.getWritePointer (c), 1.0f, n);
-        p.gainBuffer.setSample (0, n / 2, smallestGain);
-        p.measureBlock (block, block.getNumChannels(), n, n);
-    }
-    static void measure (NVZarvelAudioProcessor& p, const juce::AudioBuffer<float>& block, int gainLength)
-    {
-        p.measureBlock (block, block.getNumChannels(), block.getNumSamples(), gainLength);
+        p.measureBlock (block, block.getNumChannels(), block.getNumSamples(), smallestGain);
     }
     static bool airIdle (NVZarvelAudioProcessor& p) { return p.airEQ.getRebuildState() == zdsp::LinearPhaseEQ::RebuildState::idle; }
     static zdsp::LinearPhaseEQ::RebuildState airRebuildState (NVZarvelAudioProcessor& p) { return p.airEQ.getRebuildState(); }
