@@ -1,9 +1,11 @@
 #include "editor/FilmstripLookAndFeels.h"
 
+#include "ArtLayout.h"
+
 namespace
 {
-constexpr int knobFrames = 128;
-constexpr int toggleFrames = 30;
+constexpr int knobFrames = artlayout::knobFrameCount;
+constexpr int toggleFrames = artlayout::toggleFrameCount;
 
 // Frame for a proportion of the travel: nearest frame, halves to even, held to the strip.
 int frameForProportion (int totalFrames, float proportion)

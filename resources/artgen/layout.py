@@ -104,3 +104,18 @@ def meter_level_y(bar, fraction, inverted=False):
     else:
         yd = yc + usable / 2.0 - fraction * usable
     return meter_screen_y(yd)
+
+
+# The scales engraved beside the meter windows: the bar whose travel each follows, the values at the
+# two ends of that travel, the values engraved, and whether the bar fills from its top.
+SCALES = {
+    "level": (0, -30.0, 6.0, (6, 0, -6, -12, -18, -24, -30), False),  # RMS and true peak, dB
+    "reduction": (4, 0.0, 30.0, tuple(range(0, 31, 3)), True),  # gain reduction, dB
+    "loudness": (6, -30.0, 0.0, (0, -6, -12, -18, -24, -30), False),  # short-term loudness, LUFS
+}
+
+
+def scale_mark_y(scale, value):
+    """Design y at which the front engraves `value` of a scale: where its bar's tip then stands."""
+    bar, lowest, highest, _, inverted = SCALES[scale]
+    return meter_level_y(bar, (value - lowest) / (highest - lowest), inverted)
