@@ -122,7 +122,7 @@ def _meters(cv):
             text = ("+%d" % value) if value > 0 and scale == "level" else str(value)
             _scale_mark(cv, x, layout.scale_mark_y(scale, value), text, size)
 
-    captions = [("rms", "RMS", 98.0), ("truePeak", "TRUE PEAK", 110.0), ("gainReduction", "REDUCTION", 110.0),
+    captions = [("rms", "RMS", 98.0), ("truePeak", "TRUE PEAK", 98.0), ("gainReduction", "REDUCTION", 110.0),
                 ("loudness", "LUFS", 98.0)]
     for key, text, y in captions:
         x0, x1 = layout.METER_WINDOWS[key][:2]

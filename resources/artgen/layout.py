@@ -54,7 +54,7 @@ MODE_FRAME = (416.7, 453.7, 126.7, 54.0)
 # Transparent windows of the front, (x from, x to, y from, y to), and the meter bars behind them.
 METER_WINDOWS = {
     "rms": (95.5, 126.25, 105.5, 478.5),
-    "truePeak": (139.5, 171.75, 117.5, 437.0),
+    "truePeak": (139.5, 171.75, 105.5, 478.5),
     "gainReduction": (788.25, 820.5, 117.5, 437.0),
     "loudness": (833.75, 864.5, 105.5, 478.5),
 }
