@@ -136,7 +136,10 @@ void NVZarvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void NVZarvelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (restoreStateChunk (apvts, stateLock, data, sizeInBytes))
+    {
         updateParameters();
+        ++stateRestores;
+    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
