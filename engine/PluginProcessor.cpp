@@ -1,5 +1,6 @@
 #include "engine/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "engine/ParameterState.h"
 #include "engine/Parameters.h"
 #include "engine/StateChunk.h"
@@ -125,7 +126,7 @@ bool NVZarvelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 
 juce::AudioProcessorEditor* NVZarvelAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new NVZarvelAudioProcessorEditor (*this, apvts);
 }
 
 void NVZarvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
