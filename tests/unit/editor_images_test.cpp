@@ -388,3 +388,39 @@ TEST (KnobStrips, TurnAboutTheCentreOfTheirMouseAreas)
         EXPECT_NEAR (span.getStart() + span.getLength() * 0.5f, k.areaX + k.areaW * 0.5f, 0.75f);
     }
 }
+
+TEST (KnobStrips, CoverNoMeterWindow)
+{
+    // The ceiling and lookahead frames reach into the true-peak and gain-reduction windows: there every
+    // frame must be clear, or it would hide the bars.
+    namespace frames = artlayout::knobFrames;
+    const struct
+    {
+        int picture;
+        artlayout::Rect frame;
+    } knobs[] = { { 0, frames::attack }, { 1, frames::ceiling }, { 2, frames::gain }, { 3, frames::gain }, { 4, frames::gain }, { 5, frames::gain }, { 6, frames::lookahead }, { 7, frames::release } };
+
+    for (const auto& k : knobs)
+    {
+        SCOPED_TRACE (pictures[k.picture].fileName);
+        const auto strip = decode (pictures[k.picture]);
+        const auto frames = pictures[k.picture].frames, frameHeight = strip.getHeight() / frames;
+        const juce::Image::BitmapData pixels (strip, juce::Image::BitmapData::readOnly);
+        const auto sx = (float) strip.getWidth() / k.frame.w, sy = (float) frameHeight / k.frame.h;
+
+        for (const auto& window : meterWindows)
+        {
+            const auto& w = window.bounds;
+            // The window in the frame's pixels, one pixel wider all round.
+            const auto area = juce::Rectangle<float> ((w.x0 - k.frame.x) * sx, (w.y0 - k.frame.y) * sy, (w.x1 - w.x0) * sx, (w.y1 - w.y0) * sy).expanded (1.0f).getSmallestIntegerContainer().getIntersection ({ 0, 0, strip.getWidth(), frameHeight });
+            int covered = 0;
+
+            for (int f = 0; f < frames && ! area.isEmpty(); ++f)
+                for (int y = area.getY(); y < area.getBottom(); ++y)
+                    for (int x = area.getX(); x < area.getRight(); ++x)
+                        covered += pixels.getPixelColour (x, f * frameHeight + y).getAlpha() != 0 ? 1 : 0;
+
+            EXPECT_EQ (covered, 0) << "over the window from x " << w.x0;
+        }
+    }
+}

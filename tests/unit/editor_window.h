@@ -102,6 +102,9 @@ public:
             add (BinaryData::Zarvel_Base_Image_png, front());
     }
 
+    SyntheticPictures (const SyntheticPictures&) = delete;
+    SyntheticPictures& operator= (const SyntheticPictures&) = delete;
+
     ~SyntheticPictures()
     {
         held.clear();
@@ -119,12 +122,18 @@ public:
     }
 
 private:
+    // A knob frame, like the real ones, is clear but for its middle (where the knob turns), so that it
+    // covers no meter window; switch and mode frames are solid.
     static juce::Image strip (int which, int frames, int firstFrame)
     {
-        constexpr int frameWidth = 6, frameHeight = 4;
-        juce::Image image (juce::Image::ARGB, frameWidth, frameHeight * frames, false, juce::SoftwareImageType());
+        constexpr int frameWidth = 8, frameHeight = 4;
+        const auto knob = which <= lookaheadStrip;
+        juce::Image image (juce::Image::ARGB, frameWidth, frameHeight * frames, true, juce::SoftwareImageType());
         for (int k = 0; k < frames; ++k)
-            image.clear ({ 0, k * frameHeight, frameWidth, frameHeight }, frameColour (which, firstFrame + k));
+        {
+            const juce::Rectangle<int> frame (0, k * frameHeight, frameWidth, frameHeight);
+            image.clear (knob ? frame.reduced (frameWidth / 4, 0) : frame, frameColour (which, firstFrame + k));
+        }
         return image;
     }
 
