@@ -14,8 +14,6 @@ namespace
 {
 constexpr size_t numControls = 8; // five knobs, True Peak, Air, mode
 
-const artlayout::MeterWindow meterWindows[] = { artlayout::meterWindows::rms, artlayout::meterWindows::truePeak, artlayout::meterWindows::gainReduction, artlayout::meterWindows::loudness };
-
 // Screen columns a bar can draw into: its slab, its peak marker and its readout (fh wide, centred on the
 // bar), with pixels of anti-aliasing and glyph overhang to spare.
 juce::Range<float> barColumns (const PerspectiveCamera& camera, const MeterBarPlacement& p)
@@ -141,6 +139,7 @@ void NVZarvelAudioProcessorEditor::drawFrameLayer (size_t control)
     // Drawn whole, with the window's own coordinates, then copied out: the pixels paint would blend.
     auto& layer = frameLayers[control];
     layer.area = controlFrameAreas()[control].expanded (1).getIntersection (getLocalBounds());
+    auto& scratch = backgroundLayers->scratch;
     {
         juce::Graphics g (scratch);
         drawControlFrame (g, control);
@@ -153,18 +152,20 @@ void NVZarvelAudioProcessorEditor::recomposeCanvas (juce::Rectangle<int> area)
 {
     // A meter window the area touches is recomposed whole, so that the meters' clip always runs where
     // the background is opaque.
+    const auto& regions = backgroundLayers->meterRegions;
     juce::RectangleList<int> clip (area);
-    for (const auto& region : meterRegions)
+    for (const auto& region : regions)
         if (region.area.intersects (area))
             clip.add (region.area);
     clip.clipTo (getLocalBounds());
 
     juce::Graphics g (canvas);
     g.reduceClipRegion (clip);
-    g.drawImageAt (groundLayer, 0, 0);
+    g.drawImageAt (backgroundLayers->ground, 0, 0);
 
-    for (auto& region : meterRegions)
+    for (size_t r = 0; r < regions.size(); ++r)
     {
+        const auto& region = regions[r];
         if (region.area.isEmpty() || ! clip.intersects (region.area))
             continue;
 
@@ -177,7 +178,7 @@ void NVZarvelAudioProcessorEditor::recomposeCanvas (juce::Rectangle<int> area)
                 paintMeterBar (g, meterBars[i], camera, kMeterBars[i]);
 
         g.drawImageAt (region.background, region.area.getX(), region.area.getY());
-        region.stale = false;
+        meterRegionStale[r] = false;
     }
 
     for (const auto& layer : frameLayers)
@@ -197,67 +198,17 @@ void NVZarvelAudioProcessorEditor::refreshLayers()
             recomposeCanvas (frameLayers[control].area);
         }
 
-    for (const auto& region : meterRegions)
-        if (region.stale)
-            recomposeCanvas (region.area);
+    for (size_t r = 0; r < meterRegionStale.size(); ++r)
+        if (meterRegionStale[r])
+            recomposeCanvas (backgroundLayers->meterRegions[r].area);
 }
 
 void NVZarvelAudioProcessorEditor::buildLayers()
 {
-    const auto bounds = getLocalBounds();
-    const auto layout = WindowLayout::forSize (getWidth(), getHeight(), designWidth, designHeight);
     pictures->ensureRows (backgroundImage, { 0, backgroundImage.getHeight() });
+    backgroundLayers = BackgroundLayers::forSize (backgroundImage, getWidth(), getHeight());
+    meterRegionStale = {};
 
-    // The background exactly as paint draws it, over nothing.
-    juce::Image background (juce::Image::ARGB, getWidth(), getHeight(), true);
-    {
-        juce::Graphics g (background);
-        g.drawImage (backgroundImage, layout.content());
-    }
-
-    // Over the black ground a premultiplied pixel leaves just its colour: what blending it onto black
-    // gives, without the blending.
-    groundLayer = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
-    const juce::Image::BitmapData pixels (background, juce::Image::BitmapData::readOnly);
-    {
-        const juce::Image::BitmapData ground (groundLayer, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < ground.height; ++y)
-        {
-            const auto* in = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
-            auto* out = reinterpret_cast<juce::PixelRGB*> (ground.getLinePointer (y));
-            for (int x = 0; x < ground.width; ++x)
-                out[x].set (in[x]);
-        }
-    }
-    for (size_t r = 0; r < meterRegions.size(); ++r)
-    {
-        // Where the meters show: the background's clear window and soft edge, with two pixels of opaque
-        // background all round.
-        const auto& w = meterWindows[r];
-        constexpr float margin = 6.0f;
-        const auto around = layout.map (w.x0 - margin, w.y0 - margin, w.x1 - w.x0 + 2.0f * margin, w.y1 - w.y0 + 2.0f * margin).getIntersection (bounds);
-        int left = around.getRight(), right = around.getX() - 1, top = around.getBottom(), bottom = around.getY() - 1;
-
-        for (int y = around.getY(); y < around.getBottom(); ++y)
-        {
-            const auto* line = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
-            for (int x = around.getX(); x < around.getRight(); ++x)
-                if (line[x].getAlpha() != 0xff)
-                {
-                    left = juce::jmin (left, x);
-                    right = juce::jmax (right, x);
-                    top = juce::jmin (top, y);
-                    bottom = juce::jmax (bottom, y);
-                }
-        }
-
-        auto& region = meterRegions[r];
-        region.area = right < left ? juce::Rectangle<int>() : juce::Rectangle<int> (left, top, right - left + 1, bottom - top + 1).expanded (2).getIntersection (bounds);
-        region.background = region.area.isEmpty() ? juce::Image() : background.getClippedImage (region.area).createCopy();
-        region.stale = false;
-    }
-
-    scratch = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
     const auto keys = currentFrameKeys();
     for (size_t control = 0; control < numControls; ++control)
     {
@@ -266,5 +217,5 @@ void NVZarvelAudioProcessorEditor::buildLayers()
     }
 
     canvas = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
-    recomposeCanvas (bounds);
+    recomposeCanvas (getLocalBounds());
 }

@@ -66,7 +66,7 @@ void NVZarvelAudioProcessorEditor::updatePresetDropdownText()
 void NVZarvelAudioProcessorEditor::timerCallback()
 {
     const std::atomic<float>* readings[] = { &processorRef.rmsLeftDb, &processorRef.rmsRightDb, &processorRef.truePeakLeftDb, &processorRef.truePeakRightDb, &processorRef.gainReductionLeftDb, &processorRef.gainReductionRightDb, &processorRef.shortTermLufs };
-    // The meter windows each bar shows through (see meterRegions).
+    // The meter window each bar shows through (see BackgroundLayers).
     constexpr int regionOfBar[] = { 0, 0, 1, 1, 2, 2, 3 };
     std::array<bool, 4> regionChanged {};
 
@@ -85,11 +85,11 @@ void NVZarvelAudioProcessorEditor::timerCallback()
     if (! repaintsRegions)
         repaint();
 
-    for (size_t r = 0; r < meterRegions.size() && repaintsRegions; ++r)
+    for (size_t r = 0; r < meterRegionStale.size() && repaintsRegions; ++r)
         if (regionChanged[r])
         {
-            meterRegions[r].stale = true;
-            repaint (meterRegions[r].area);
+            meterRegionStale[r] = true;
+            repaint (backgroundLayers->meterRegions[r].area);
         }
 
     const auto layout = WindowLayout::forSize (getWidth(), getHeight(), designWidth, designHeight);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/BackgroundLayers.h"
 #include "editor/FilmstripLookAndFeels.h"
 #include "editor/PerspectiveCamera.h"
 #include "editor/PresetBarLookAndFeels.h"
@@ -102,13 +103,6 @@ private:
     using FrameKey = std::pair<const juce::ImagePixelData*, int>;
     std::array<FrameKey, 8> currentFrameKeys();
 
-    struct MeterRegion
-    {
-        juce::Rectangle<int> area; // around a meter window, edged by opaque background
-        juce::Image background; // the background as paint draws it there, over nothing
-        bool stale = false;
-    };
-
     struct FrameLayer
     {
         juce::Rectangle<int> area; // the frame's rectangle with a pixel to spare
@@ -121,9 +115,8 @@ private:
     std::atomic<int> pendingModeIndex { -1 };
     int stateRestoresSeen = 0;
     juce::Image canvas; // the window as designed, children aside, kept up to date piece by piece
-    juce::Image groundLayer; // the black ground with the background over it
-    juce::Image scratch; // clear; a frame is drawn here whole, then copied out
-    std::array<MeterRegion, 4> meterRegions;
+    std::shared_ptr<BackgroundLayers> backgroundLayers; // shared with the other windows of this size
+    std::array<bool, 4> meterRegionStale {};
     std::array<FrameLayer, 8> frameLayers;
     bool paintsAsDesigned = false;
 

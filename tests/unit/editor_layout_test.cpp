@@ -103,9 +103,14 @@ TEST (WindowLayout, PlacesEverythingByTheDesignToPixelRuleAtEverySize)
 
         if (c.shiftFromDesign)
         {
+            const auto* resizer = editor.getChildComponent (editor.getNumChildComponents() - 1);
             for (const auto& [child, bounds] : atDesignSize)
-                if (child != editor.getChildComponent (editor.getNumChildComponents() - 1)) // the resizer corner
+            {
+                if (child != resizer)
+                {
                     EXPECT_EQ (child->getBounds(), bounds + *c.shiftFromDesign) << child->getName();
+                }
+            }
         }
     }
 }

@@ -34,7 +34,10 @@ struct EditorTestAccess
     static void setPaintsAsDesigned (Editor& e, bool designed) { e.paintsAsDesigned = designed; }
     static std::array<juce::Rectangle<int>, 4> meterRegions (Editor& e)
     {
-        return { e.meterRegions[0].area, e.meterRegions[1].area, e.meterRegions[2].area, e.meterRegions[3].area };
+        if (e.backgroundLayers == nullptr)
+            return {};
+        const auto& r = e.backgroundLayers->meterRegions;
+        return { r[0].area, r[1].area, r[2].area, r[3].area };
     }
 };
 
