@@ -10,6 +10,55 @@ namespace
 {
 using Key = std::tuple<const juce::ImagePixelData*, int, int>;
 
+// The clear pixels' bounding box, narrowed side by side until nothing in it shows the background.
+juce::Rectangle<int> clearWithin (const juce::Image::BitmapData& pixels, juce::Rectangle<int> area)
+{
+    const auto alpha = [&] (int x, int y)
+    { return reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y))[x].getAlpha(); };
+    int left = area.getRight(), right = area.getX() - 1, top = area.getBottom(), bottom = area.getY() - 1;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (alpha (x, y) == 0)
+            {
+                left = juce::jmin (left, x);
+                right = juce::jmax (right, x);
+                top = juce::jmin (top, y);
+                bottom = juce::jmax (bottom, y);
+            }
+
+    const auto rowClear = [&] (int y)
+    {
+        for (int x = left; x <= right; ++x)
+            if (alpha (x, y) != 0)
+                return false;
+        return true;
+    };
+    const auto columnClear = [&] (int x)
+    {
+        for (int y = top; y <= bottom; ++y)
+            if (alpha (x, y) != 0)
+                return false;
+        return true;
+    };
+
+    while (left <= right && top <= bottom)
+    {
+        if (! rowClear (top))
+            ++top;
+        else if (! rowClear (bottom))
+            --bottom;
+        else if (! columnClear (left))
+            ++left;
+        else if (! columnClear (right))
+            --right;
+        else
+            break;
+    }
+
+    return (left <= right && top <= bottom) ? juce::Rectangle<int> (left, top, right - left + 1, bottom - top + 1) : juce::Rectangle<int>();
+}
+
 std::shared_ptr<BackgroundLayers> draw (const juce::Image& picture, int width, int height)
 {
     auto layers = std::make_shared<BackgroundLayers>();
@@ -64,6 +113,7 @@ std::shared_ptr<BackgroundLayers> draw (const juce::Image& picture, int width, i
         auto& region = layers->meterRegions[r];
         region.area = right < left ? juce::Rectangle<int>() : juce::Rectangle<int> (left, top, right - left + 1, bottom - top + 1).expanded (2).getIntersection (bounds);
         region.background = region.area.isEmpty() ? juce::Image() : background.getClippedImage (region.area).createCopy();
+        region.clear = clearWithin (pixels, region.area);
     }
 
     layers->scratch = juce::Image (juce::Image::ARGB, width, height, true);

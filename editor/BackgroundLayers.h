@@ -15,6 +15,7 @@ struct BackgroundLayers
     {
         juce::Rectangle<int> area; // the meter window with its soft edge, and two pixels of opaque background all round
         juce::Image background; // the background there, over nothing
+        juce::Rectangle<int> clear; // a rectangle within it where the background is wholly clear
     };
 
     juce::Image ground; // RGB: the black ground with the background over it

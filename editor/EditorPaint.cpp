@@ -161,7 +161,13 @@ void NVZarvelAudioProcessorEditor::recomposeCanvas (juce::Rectangle<int> area)
 
     juce::Graphics g (canvas);
     g.reduceClipRegion (clip);
-    g.drawImageAt (backgroundLayers->ground, 0, 0);
+    {
+        // The ground, where no meter window is about to be painted over it.
+        const juce::Graphics::ScopedSaveState state (g);
+        for (const auto& region : regions)
+            g.excludeClipRegion (region.area);
+        g.drawImageAt (backgroundLayers->ground, 0, 0);
+    }
 
     for (size_t r = 0; r < regions.size(); ++r)
     {
@@ -177,6 +183,8 @@ void NVZarvelAudioProcessorEditor::recomposeCanvas (juce::Rectangle<int> area)
             if (barColumns (camera, kMeterBars[i]).intersects ({ (float) region.area.getX(), (float) region.area.getRight() }))
                 paintMeterBar (g, meterBars[i], camera, kMeterBars[i]);
 
+        // Blending a clear pixel changes nothing: leave out where the window is wholly clear.
+        g.excludeClipRegion (region.clear);
         g.drawImageAt (region.background, region.area.getX(), region.area.getY());
         meterRegionStale[r] = false;
     }

@@ -36,12 +36,13 @@ double threadCpuMs()
     return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
 }
 
+// Waits for each message as a host's loop does, so that the loop itself costs nothing while idle. The
+// window's 33 ms timer brings a message at least that often.
 void runMessageLoopFor (double milliseconds)
 {
     const auto end = now() + milliseconds;
     while (now() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+        juce::dispatchNextMessageOnSystemQueue (false);
 }
 
 double residentMegabytes()
@@ -75,7 +76,7 @@ void show (juce::Component& window, bool desktop, int x = 0)
     if (desktop)
     {
         window.setTopLeftPosition (x, 0);
-        window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        window.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable);
     }
 }
 
@@ -233,8 +234,13 @@ int memory (bool desktop)
 }
 } // namespace
 
+juce::JUCEApplicationBase* noApplication() { return nullptr; }
+
 int main (int argc, char* argv[])
 {
+    // Counted as an application of its own, the framework handles X errors itself: a bare X server
+    // lacks atoms that a window manager would have made, and Xlib's own handler ends the process.
+    juce::JUCEApplicationBase::createInstance = &noApplication;
     juce::ScopedJuceInitialiser_GUI juceInit;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
