@@ -3,9 +3,9 @@
 #include <cstring>
 
 #if JUCE_LINUX
- #include <sys/resource.h>
- #include <sys/syscall.h>
- #include <unistd.h>
+    #include <sys/resource.h>
+    #include <sys/syscall.h>
+    #include <unistd.h>
 #endif
 
 namespace
@@ -28,10 +28,10 @@ public:
 
     void run() override
     {
-       #if JUCE_LINUX
+#if JUCE_LINUX
         // Below the message and audio threads: the framework's low priority changes nothing on Linux.
         setpriority (PRIO_PROCESS, (id_t) syscall (SYS_gettid), 10);
-       #endif
+#endif
         Task task;
         while (owner.nextTask (task))
             owner.runTask (task);

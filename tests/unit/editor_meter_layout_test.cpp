@@ -104,12 +104,16 @@ BarScale barScale (int bar)
     switch (bar)
     {
         case 0:
-        case 1: return scaleOf (meterWindows::rms, levelMarks, -30.0f, 6.0f);
+        case 1:
+            return scaleOf (meterWindows::rms, levelMarks, -30.0f, 6.0f);
         case 2:
-        case 3: return scaleOf (meterWindows::truePeak, levelMarks, -30.0f, 6.0f);
+        case 3:
+            return scaleOf (meterWindows::truePeak, levelMarks, -30.0f, 6.0f);
         case 4:
-        case 5: return scaleOf (meterWindows::gainReduction, reductionMarks, 0.0f, 30.0f);
-        default: return scaleOf (meterWindows::loudness, loudnessMarks, -30.0f, 0.0f);
+        case 5:
+            return scaleOf (meterWindows::gainReduction, reductionMarks, 0.0f, 30.0f);
+        default:
+            return scaleOf (meterWindows::loudness, loudnessMarks, -30.0f, 0.0f);
     }
 }
 } // namespace

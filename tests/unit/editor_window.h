@@ -205,7 +205,8 @@ class Screen
 {
 public:
     Screen (juce::Component& componentToShow, juce::Image::PixelFormat format = juce::Image::RGB)
-        : component (componentToShow), imageFormat (format)
+        : component (componentToShow)
+        , imageFormat (format)
     {
         image = paintWindow (component, imageFormat);
         record();
@@ -240,7 +241,11 @@ private:
     // Stands where a rendering cache would, to hear every repaint the window and its children ask for.
     struct RepaintLog : juce::CachedComponentImage
     {
-        RepaintLog (juce::Component& c, std::shared_ptr<juce::RectangleList<int>> a) : owner (c), areas (std::move (a)) {}
+        RepaintLog (juce::Component& c, std::shared_ptr<juce::RectangleList<int>> a)
+            : owner (c)
+            , areas (std::move (a))
+        {
+        }
         void paint (juce::Graphics&) override {}
         bool invalidateAll() override
         {

@@ -119,10 +119,13 @@ struct Music
 class AudioThread
 {
 public:
-    AudioThread (NVZarvelAudioProcessor& p, const Music& m) : processor (p), music (m)
+    AudioThread (NVZarvelAudioProcessor& p, const Music& m)
+        : processor (p)
+        , music (m)
     {
         processor.prepareToPlay (48000.0, 512);
-        thread = std::thread ([this] { run(); });
+        thread = std::thread ([this]
+                              { run(); });
     }
 
     ~AudioThread()
