@@ -56,7 +56,7 @@ struct MusicWindow
     void moveEveryControl()
     {
         auto& apvts = window->processor.apvts;
-        const auto flip = (ticks++ % 2) == 0;
+        const auto flip = (moves++ % 2) == 0;
         for (auto* parameter : apvts.processor.getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
                 ranged->setValueNotifyingHost (flip ? 0.2f : 0.8f);
@@ -77,7 +77,7 @@ struct MusicWindow
     std::unique_ptr<editor_window::Window> window;
     juce::Image image;
     juce::RectangleList<int> meterWindows;
-    int ticks = 0;
+    int ticks = 0, moves = 0;
 };
 
 juce::String label (Size size, bool designed)
@@ -122,17 +122,23 @@ void paintWholeWindowAfterEveryControlMoved (benchmark::State& state)
 }
 
 // The window painted at a new size: everything it keeps drawn again for that size (pictures decoded).
+// It takes turns between two sizes, so that no layer of the size before can be reused.
 void paintAtANewSize (benchmark::State& state)
 {
     const auto size = sizes[state.range (0)];
     state.SetLabel (label (size, false).toStdString());
     MusicWindow music (size, false);
     auto& editor = *music.window->editor;
+    juce::Image other (juce::Image::RGB, size.width + 1, size.height + 1, true, juce::SoftwareImageType());
 
     for (auto _ : state)
     {
         state.PauseTiming();
         editor.setSize (size.width + 1, size.height + 1);
+        {
+            juce::Graphics g (other);
+            editor.paintEntireComponent (g, true);
+        }
         editor.setSize (size.width, size.height);
         state.ResumeTiming();
         music.paint();

@@ -134,11 +134,50 @@ void NVZarvelAudioProcessorEditor::paintFromLayers (juce::Graphics& g)
     g.drawImageAt (canvas, 0, 0);
 }
 
+std::pair<juce::Image, juce::Rectangle<int>> NVZarvelAudioProcessorEditor::frameSourceOf (size_t control)
+{
+    if (control < 5)
+    {
+        juce::Slider* sliders[] = { &gainSlider, &ceilingSlider, &releaseSlider, &attackSlider, &lookaheadSlider };
+        const FilmstripKnobLookAndFeel* looks[] = { &gainKnobLookAndFeel, &ceilingKnobLookAndFeel, &releaseKnobLookAndFeel, &attackKnobLookAndFeel, &lookaheadKnobLookAndFeel };
+        const auto source = looks[control]->frameSource ((float) sliders[control]->valueToProportionOfLength (sliders[control]->getValue()));
+        if (source.imageIndex < 0)
+            return {};
+        return { looks[control]->images[(size_t) source.imageIndex], source.area };
+    }
+
+    if (control < 7)
+    {
+        const auto& look = control == 5 ? truePeakToggleLookAndFeel : airToggleLookAndFeel;
+        if (! look.image.isValid() || look.numFrames <= 0 || look.frameHeight <= 0)
+            return {};
+        return { look.image, { 0, look.currentFrame * look.frameHeight, look.frameWidth, look.frameHeight } };
+    }
+
+    if (! modeImage.isValid())
+        return {};
+    const auto frameHeight = modeImage.getHeight() / 5;
+    return { modeImage, { 0, selectedModeIndex * frameHeight, modeImage.getWidth(), frameHeight } };
+}
+
 void NVZarvelAudioProcessorEditor::drawFrameLayer (size_t control)
 {
-    // Drawn whole, with the window's own coordinates, then copied out: the pixels paint would blend.
     auto& layer = frameLayers[control];
-    layer.area = controlFrameAreas()[control].expanded (1).getIntersection (getLocalBounds());
+    const auto area = controlFrameAreas()[control];
+    const auto [picture, source] = frameSourceOf (control);
+
+    // Drawn at its own size a frame is shifted by whole pixels and comes out as the picture's own
+    // pixels: the layer is that part of the picture, without drawing or copying.
+    if (picture.isValid() && source.getWidth() == area.getWidth() && source.getHeight() == area.getHeight() && getLocalBounds().contains (area))
+    {
+        pictures->ensureRows (picture, { source.getY(), source.getBottom() });
+        layer.area = area;
+        layer.pixels = picture.getClippedImage (source);
+        return;
+    }
+
+    // Otherwise drawn whole, with the window's own coordinates, then copied out: the pixels paint blends.
+    layer.area = area.expanded (1).getIntersection (getLocalBounds());
     auto& scratch = backgroundLayers->scratch;
     {
         juce::Graphics g (scratch);
@@ -148,14 +187,14 @@ void NVZarvelAudioProcessorEditor::drawFrameLayer (size_t control)
     clear (scratch, layer.area);
 }
 
-void NVZarvelAudioProcessorEditor::recomposeCanvas (juce::Rectangle<int> area)
+void NVZarvelAudioProcessorEditor::recomposeCanvas (const juce::RectangleList<int>& areas)
 {
-    // A meter window the area touches is recomposed whole, so that the meters' clip always runs where
+    // A meter window the areas touch is recomposed whole, so that the meters' clip always runs where
     // the background is opaque.
     const auto& regions = backgroundLayers->meterRegions;
-    juce::RectangleList<int> clip (area);
+    auto clip = areas;
     for (const auto& region : regions)
-        if (region.area.intersects (area))
+        if (areas.intersects (region.area))
             clip.add (region.area);
     clip.clipTo (getLocalBounds());
 
@@ -196,19 +235,25 @@ void NVZarvelAudioProcessorEditor::recomposeCanvas (juce::Rectangle<int> area)
 
 void NVZarvelAudioProcessorEditor::refreshLayers()
 {
+    // Everything that changed since the last paint, recomposed in one go.
+    juce::RectangleList<int> changed;
     const auto keys = currentFrameKeys();
 
     for (size_t control = 0; control < numControls; ++control)
         if (keys[control] != frameLayers[control].key)
         {
+            changed.add (frameLayers[control].area);
             drawFrameLayer (control);
             frameLayers[control].key = keys[control];
-            recomposeCanvas (frameLayers[control].area);
+            changed.add (frameLayers[control].area);
         }
 
     for (size_t r = 0; r < meterRegionStale.size(); ++r)
         if (meterRegionStale[r])
-            recomposeCanvas (backgroundLayers->meterRegions[r].area);
+            changed.add (backgroundLayers->meterRegions[r].area);
+
+    if (! changed.isEmpty())
+        recomposeCanvas (changed);
 }
 
 void NVZarvelAudioProcessorEditor::buildLayers()
@@ -225,5 +270,5 @@ void NVZarvelAudioProcessorEditor::buildLayers()
     }
 
     canvas = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
-    recomposeCanvas (getLocalBounds());
+    recomposeCanvas (juce::RectangleList<int> (getLocalBounds()));
 }

@@ -97,7 +97,8 @@ private:
     void buildLayers();
     void drawFrameLayer (size_t control);
     void refreshLayers();
-    void recomposeCanvas (juce::Rectangle<int> area);
+    void recomposeCanvas (const juce::RectangleList<int>& areas);
+    std::pair<juce::Image, juce::Rectangle<int>> frameSourceOf (size_t control);
 
     // Which frame a control shows (knobs, True Peak, Air, mode): its picture and first row.
     using FrameKey = std::pair<const juce::ImagePixelData*, int>;

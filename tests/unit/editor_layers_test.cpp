@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace editor_window;
 
 namespace
@@ -22,10 +24,15 @@ namespace
     juce::Point<int> first;
 
     for (int y = 0; y < a.getHeight(); ++y)
+    {
+        if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), (size_t) (pa.width * pa.pixelStride)) == 0)
+            continue;
+
         for (int x = 0; x < a.getWidth(); ++x)
             if (pa.getPixelColour (x, y) != pb.getPixelColour (x, y))
                 if (differing++ == 0)
                     first = { x, y };
+    }
 
     if (differing == 0)
         return ::testing::AssertionSuccess();
@@ -161,6 +168,36 @@ TEST_P (LayeredPaint, ShowsExactlyTheDesignedPaintingThroughMusicKnobsTogglesAnd
             EditorTestAccess::tick (editor);
         check (screen, "back to the defaults");
     }
+}
+
+TEST_P (LayeredPaint, ShowsExactlyTheDesignedPaintingAtTheLargestSize)
+{
+    // At four times the design size most frames are drawn at their own size.
+    auto& editor = *window->editor;
+    auto& processor = window->processor;
+    editor.setSize (3840, 2160);
+    Screen screen (editor, GetParam());
+    check (screen, "opened");
+
+    feed (processor, { -8.0f, -1.0f, 7.0f, -9.0f });
+    EditorTestAccess::tick (editor);
+    check (screen, "music");
+
+    setParameter (processor, gainID, -11.0f);
+    setParameter (processor, ceilingID, -1.3f);
+    setParameter (processor, lookaheadID, 17.0f);
+    setParameter (processor, attackID, 30.0f);
+    setParameter (processor, airID, 0.0f);
+    for (int tick = 0; tick < 4; ++tick)
+        EditorTestAccess::tick (editor);
+    check (screen, "knobs moved, Air sliding off");
+
+    setParameter (processor, airID, 1.0f);
+    for (auto* id : { &gainID, &ceilingID, &lookaheadID, &attackID })
+        setParameter (processor, *id, processor.apvts.getParameter (*id)->convertFrom0to1 (processor.apvts.getParameter (*id)->getDefaultValue()));
+    for (int tick = 0; tick < 11; ++tick)
+        EditorTestAccess::tick (editor);
+    check (screen, "back to the defaults");
 }
 
 TEST_P (LayeredPaint, RepaintsOnlyWhereSomethingChanged)
