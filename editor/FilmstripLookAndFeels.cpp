@@ -1,9 +1,11 @@
 #include "editor/FilmstripLookAndFeels.h"
 
+#include "ArtLayout.h"
+
 namespace
 {
-constexpr int knobFrames = 128;
-constexpr int toggleFrames = 30;
+constexpr int knobFrames = artlayout::knobFrameCount;
+constexpr int toggleFrames = artlayout::toggleFrameCount;
 
 // Frame for a proportion of the travel: nearest frame, halves to even, held to the strip.
 int frameForProportion (int totalFrames, float proportion)
@@ -49,17 +51,27 @@ void FilmstripKnobLookAndFeel::setFilmstripParts (const std::vector<juce::Image>
     frameWidth = parts.empty() ? 0 : parts.front().getWidth();
 }
 
-void FilmstripKnobLookAndFeel::drawFrame (juce::Graphics& g, int x, int y, int width, int height, float proportion) const
+FilmstripKnobLookAndFeel::FrameSource FilmstripKnobLookAndFeel::frameSource (float proportion) const
 {
     if (images.empty() || totalFrames <= 0 || frameHeight <= 0 || framesPerImage <= 0)
-        return;
+        return {};
 
     const auto frame = frameForProportion (totalFrames, proportion);
     const auto imageIndex = juce::jlimit (0, (int) images.size() - 1, frame / framesPerImage);
     const auto row = frame % framesPerImage;
 
     // Frames past the last part (when the parts do not divide 128) show that part's early rows.
-    g.drawImage (images[(size_t) imageIndex], x, y, width, height, 0, row * frameHeight, frameWidth, frameHeight);
+    return { imageIndex, { 0, row * frameHeight, frameWidth, frameHeight } };
+}
+
+void FilmstripKnobLookAndFeel::drawFrame (juce::Graphics& g, int x, int y, int width, int height, float proportion) const
+{
+    const auto source = frameSource (proportion);
+    if (source.imageIndex < 0)
+        return;
+
+    const auto& area = source.area;
+    g.drawImage (images[(size_t) source.imageIndex], x, y, width, height, area.getX(), area.getY(), area.getWidth(), area.getHeight());
 }
 
 //==============================================================================

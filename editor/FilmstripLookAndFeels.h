@@ -22,6 +22,16 @@ public:
     /** The 128 frames split evenly over several pictures, given in frame order. */
     void setFilmstripParts (const std::vector<juce::Image>& parts);
 
+    /** The picture (an index into images) and its rows that drawFrame draws for a proportion of the
+        knob's travel; the index is -1 when it draws nothing.
+    */
+    struct FrameSource
+    {
+        int imageIndex = -1;
+        juce::Rectangle<int> area;
+    };
+    FrameSource frameSource (float proportion) const;
+
     /** Draws the frame for a proportion of the knob's travel (0 to 1) stretched into the rectangle. */
     void drawFrame (juce::Graphics&, int x, int y, int width, int height, float proportion) const;
     void drawFrame (juce::Graphics& g, juce::Rectangle<int> area, float proportion) const

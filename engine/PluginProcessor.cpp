@@ -1,5 +1,6 @@
 #include "engine/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "engine/ParameterState.h"
 #include "engine/Parameters.h"
 #include "engine/StateChunk.h"
@@ -116,7 +117,7 @@ bool NVZarvelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 
 juce::AudioProcessorEditor* NVZarvelAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new NVZarvelAudioProcessorEditor (*this, apvts);
 }
 
 void NVZarvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -127,7 +128,10 @@ void NVZarvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void NVZarvelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (restoreStateChunk (apvts, stateLock, data, sizeInBytes))
+    {
         updateParameters();
+        ++stateRestores;
+    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -138,6 +138,9 @@ public:
     // Held while the host's copy of the tree is taken or the tree is replaced, and around "presetName".
     juce::CriticalSection stateLock;
 
+    // Counts the host states taken over, so that an open window can notice one on any thread's behalf.
+    std::atomic<int> stateRestores { 0 };
+
 private:
     friend struct ProcessorTestAccess;
 

@@ -22,6 +22,8 @@ from artgen import front, palette, strips  # noqa: E402
 
 # Palettes are chosen from every eighth frame (and the last) of a strip.
 SAMPLE_STEP = 8
+# Rows per independently decodable band of the background (strips have one band per frame).
+BACKGROUND_BAND_ROWS = 54
 
 
 def _render(job):
@@ -61,9 +63,7 @@ def make_strip(pool, out_dir, entry):
     strip = Image.new("L", (fw, fh * count))
     for i, data in enumerate(pool.map(_map, jobs)):
         strip.paste(Image.frombytes("L", (fw, fh), data), (0, i * fh))
-    img = Image.frombytes("P", strip.size, strip.tobytes())
-    img.putpalette([v for c in pal for v in c])
-    palette.save_indexed(img, os.path.join(out_dir, file_name), transparent)
+    palette.save_indexed(strip, pal, os.path.join(out_dir, file_name), transparent, fh)
 
 
 def main():
@@ -84,7 +84,7 @@ def main():
                 print("%-45s %6.1f s" % (entry[0], time.time() - t), flush=True)
     if wanted(strips.BACKGROUND):
         t = time.time()
-        palette.save_rgba(front.render(), os.path.join(args.out, strips.BACKGROUND))
+        palette.save_rgba(front.render(), os.path.join(args.out, strips.BACKGROUND), BACKGROUND_BAND_ROWS)
         print("%-45s %6.1f s" % (strips.BACKGROUND, time.time() - t), flush=True)
 
 

@@ -116,19 +116,13 @@ def _meters(cv):
     size = 4.6
     rms, tp = layout.METER_WINDOWS["rms"], layout.METER_WINDOWS["truePeak"]
     gr, lufs = layout.METER_WINDOWS["gainReduction"], layout.METER_WINDOWS["loudness"]
-    mid = (rms[1] + tp[0]) / 2.0
-    for db in (6, 0, -6, -12, -18, -24, -30):
-        y = layout.meter_level_y(0, (db + 30) / 36.0)
-        _scale_mark(cv, mid, y, ("+%d" % db) if db > 0 else str(db), size)
-    mid = (gr[1] + lufs[0]) / 2.0
-    for db in range(0, 31, 3):
-        y = layout.meter_level_y(4, db / 30.0, inverted=True)
-        _scale_mark(cv, mid, y, str(db), size)
-    for lu in (0, -6, -12, -18, -24, -30):
-        y = layout.meter_level_y(6, (lu + 30) / 30.0)
-        _scale_mark(cv, lufs[1] + 9.5, y, str(lu), size)
+    columns = {"level": (rms[1] + tp[0]) / 2.0, "reduction": (gr[1] + lufs[0]) / 2.0, "loudness": lufs[1] + 9.5}
+    for scale, x in columns.items():
+        for value in layout.SCALES[scale][3]:
+            text = ("+%d" % value) if value > 0 and scale == "level" else str(value)
+            _scale_mark(cv, x, layout.scale_mark_y(scale, value), text, size)
 
-    captions = [("rms", "RMS", 98.0), ("truePeak", "TRUE PEAK", 110.0), ("gainReduction", "REDUCTION", 110.0),
+    captions = [("rms", "RMS", 98.0), ("truePeak", "TRUE PEAK", 98.0), ("gainReduction", "REDUCTION", 110.0),
                 ("loudness", "LUFS", 98.0)]
     for key, text, y in captions:
         x0, x1 = layout.METER_WINDOWS[key][:2]

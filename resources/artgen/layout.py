@@ -54,7 +54,7 @@ MODE_FRAME = (416.7, 453.7, 126.7, 54.0)
 # Transparent windows of the front, (x from, x to, y from, y to), and the meter bars behind them.
 METER_WINDOWS = {
     "rms": (95.5, 126.25, 105.5, 478.5),
-    "truePeak": (139.5, 171.75, 117.5, 437.0),
+    "truePeak": (139.5, 171.75, 105.5, 478.5),
     "gainReduction": (788.25, 820.5, 117.5, 437.0),
     "loudness": (833.75, 864.5, 105.5, 478.5),
 }
@@ -104,3 +104,18 @@ def meter_level_y(bar, fraction, inverted=False):
     else:
         yd = yc + usable / 2.0 - fraction * usable
     return meter_screen_y(yd)
+
+
+# The scales engraved beside the meter windows: the bar whose travel each follows, the values at the
+# two ends of that travel, the values engraved, and whether the bar fills from its top.
+SCALES = {
+    "level": (0, -30.0, 6.0, (6, 0, -6, -12, -18, -24, -30), False),  # RMS and true peak, dB
+    "reduction": (4, 0.0, 30.0, tuple(range(0, 31, 3)), True),  # gain reduction, dB
+    "loudness": (6, -30.0, 0.0, (0, -6, -12, -18, -24, -30), False),  # short-term loudness, LUFS
+}
+
+
+def scale_mark_y(scale, value):
+    """Design y at which the front engraves `value` of a scale: where its bar's tip then stands."""
+    bar, lowest, highest, _, inverted = SCALES[scale]
+    return meter_level_y(bar, (value - lowest) / (highest - lowest), inverted)

@@ -2,6 +2,8 @@
 
 from PIL import Image
 
+from . import pngwrite
+
 # A colour none of the art comes near, for the transparent slot, so that no opaque pixel maps to it.
 _UNUSED = (255, 0, 255)
 
@@ -44,14 +46,10 @@ def to_indexed(rgb, palette, transparent_mask=None):
     return out
 
 
-def save_indexed(img, path, transparent):
-    """8-bit palette PNG; a transparent strip gets a one-entry tRNS that clears index 0."""
-    if transparent:
-        img.save(path, format="PNG", optimize=True, transparency=0)
-    else:
-        img.info.pop("transparency", None)
-        img.save(path, format="PNG", optimize=True)
+def save_indexed(img, palette, path, transparent, frame_rows):
+    """8-bit palette PNG, one band per frame; a transparent strip gets a one-entry tRNS that clears index 0."""
+    pngwrite.write_indexed(path, img, palette, frame_rows, transparent)
 
 
-def save_rgba(img, path):
-    img.save(path, format="PNG", optimize=True)
+def save_rgba(img, path, band_rows):
+    pngwrite.write_rgba(path, img, band_rows)

@@ -1,5 +1,6 @@
 // Counts heap allocations made on the audio thread while parameters change from another thread.
 #include "engine/Parameters.h"
+#include "unit/editor_window.h"
 #include "support/AudioHelpers.h"
 #include "support/ProcessorHelpers.h"
 
@@ -95,4 +96,26 @@ TEST (RealTime, NoAllocationWhileProcessingOrBypassedWithChangesFromAnotherThrea
     automation.join();
 
     EXPECT_EQ (allocations, 0);
+}
+
+TEST (RealTime, AnOpenWindowAllocatesNothingWhenTheHostAutomatesTheModeFromTheAudioThread)
+{
+    editor_window::SyntheticPictures pictures;
+    editor_window::Window window;
+    long allocations = -1;
+
+    // What the parameter tree calls on the thread of a change, for every parameter the window listens to.
+    const juce::String* ids[] = { &gainID, &ceilingID, &releaseID, &attackID, &lookaheadID, &airID, &truePeakID, &modeID };
+    std::thread audio ([&]
+                       {
+                           countThisThread = true;
+                           for (int i = 0; i < 10000; ++i)
+                               EditorTestAccess::parameterChanged (*window.editor, *ids[i % 8], (float) (i % 5));
+                           countThisThread = false;
+                           allocations = audioThreadAllocations.load(); });
+    audio.join();
+
+    EXPECT_EQ (allocations, 0);
+    EditorTestAccess::tick (*window.editor);
+    EXPECT_EQ (EditorTestAccess::modeLabel (*window.editor).getText(), kModeNames[9999 % 5]) << "the last one shows at the next tick";
 }

@@ -1,3 +1,4 @@
+#include "ArtLayout.h"
 #include "BinaryData.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -9,6 +10,7 @@
 namespace
 {
 constexpr int indexedColour = 3, rgba = 6;
+constexpr int knobFrames = artlayout::knobFrameCount, toggleFrames = artlayout::toggleFrameCount, modeFrames = artlayout::modeFrameCount;
 
 struct Picture
 {
@@ -23,17 +25,17 @@ struct Picture
 
 // In the order juceaide generates them.
 const Picture pictures[] = {
-    { BinaryData::Knob_Movement__Attack_png, BinaryData::Knob_Movement__Attack_pngSize, "Knob_Movement__Attack_png", "Knob Movement - Attack.png", 492, 50432, 128, indexedColour, true, 41, 62 },
-    { BinaryData::Knob_Movement__Ceiling_png, BinaryData::Knob_Movement__Ceiling_pngSize, "Knob_Movement__Ceiling_png", "Knob Movement - Ceiling.png", 540, 54912, 128, indexedColour, true, 41, 62 },
-    { BinaryData::Knob_Movement__Gain_part0_png, BinaryData::Knob_Movement__Gain_part0_pngSize, "Knob_Movement__Gain_part0_png", "Knob Movement - Gain_part0.png", 1015, 33152, 32, indexedColour, true, 41, 62 },
-    { BinaryData::Knob_Movement__Gain_part1_png, BinaryData::Knob_Movement__Gain_part1_pngSize, "Knob_Movement__Gain_part1_png", "Knob Movement - Gain_part1.png", 1015, 33152, 32, indexedColour, true, 41, 62 },
-    { BinaryData::Knob_Movement__Gain_part2_png, BinaryData::Knob_Movement__Gain_part2_pngSize, "Knob_Movement__Gain_part2_png", "Knob Movement - Gain_part2.png", 1015, 33152, 32, indexedColour, true, 41, 62 },
-    { BinaryData::Knob_Movement__Gain_part3_png, BinaryData::Knob_Movement__Gain_part3_pngSize, "Knob_Movement__Gain_part3_png", "Knob Movement - Gain_part3.png", 1015, 33152, 32, indexedColour, true, 41, 62 },
-    { BinaryData::Knob_Movement__Lookahead_png, BinaryData::Knob_Movement__Lookahead_pngSize, "Knob_Movement__Lookahead_png", "Knob Movement - Lookahead.png", 465, 50560, 128, indexedColour, true, 41, 62 },
-    { BinaryData::Knob_Movement__Release_png, BinaryData::Knob_Movement__Release_pngSize, "Knob_Movement__Release_png", "Knob Movement - Release.png", 540, 55040, 128, indexedColour, true, 41, 62 },
-    { BinaryData::Mode_Movement_png, BinaryData::Mode_Movement_pngSize, "Mode_Movement_png", "Mode Movement.png", 506, 1080, 5, indexedColour, false, 25, 25 },
-    { BinaryData::Vertical_Toggle_Movement__Air_png, BinaryData::Vertical_Toggle_Movement__Air_pngSize, "Vertical_Toggle_Movement__Air_png", "Vertical Toggle Movement - Air.png", 359, 13410, 30, indexedColour, false, 49, 49 },
-    { BinaryData::Vertical_Toggle_Movement__True_Peak_png, BinaryData::Vertical_Toggle_Movement__True_Peak_pngSize, "Vertical_Toggle_Movement__True_Peak_png", "Vertical Toggle Movement - True Peak.png", 358, 13440, 30, indexedColour, false, 48, 48 },
+    { BinaryData::Knob_Movement__Attack_png, BinaryData::Knob_Movement__Attack_pngSize, "Knob_Movement__Attack_png", "Knob Movement - Attack.png", 492, 50432, knobFrames, indexedColour, true, 41, 62 },
+    { BinaryData::Knob_Movement__Ceiling_png, BinaryData::Knob_Movement__Ceiling_pngSize, "Knob_Movement__Ceiling_png", "Knob Movement - Ceiling.png", 540, 54912, knobFrames, indexedColour, true, 41, 62 },
+    { BinaryData::Knob_Movement__Gain_part0_png, BinaryData::Knob_Movement__Gain_part0_pngSize, "Knob_Movement__Gain_part0_png", "Knob Movement - Gain_part0.png", 1015, 33152, knobFrames / 4, indexedColour, true, 41, 62 },
+    { BinaryData::Knob_Movement__Gain_part1_png, BinaryData::Knob_Movement__Gain_part1_pngSize, "Knob_Movement__Gain_part1_png", "Knob Movement - Gain_part1.png", 1015, 33152, knobFrames / 4, indexedColour, true, 41, 62 },
+    { BinaryData::Knob_Movement__Gain_part2_png, BinaryData::Knob_Movement__Gain_part2_pngSize, "Knob_Movement__Gain_part2_png", "Knob Movement - Gain_part2.png", 1015, 33152, knobFrames / 4, indexedColour, true, 41, 62 },
+    { BinaryData::Knob_Movement__Gain_part3_png, BinaryData::Knob_Movement__Gain_part3_pngSize, "Knob_Movement__Gain_part3_png", "Knob Movement - Gain_part3.png", 1015, 33152, knobFrames / 4, indexedColour, true, 41, 62 },
+    { BinaryData::Knob_Movement__Lookahead_png, BinaryData::Knob_Movement__Lookahead_pngSize, "Knob_Movement__Lookahead_png", "Knob Movement - Lookahead.png", 465, 50560, knobFrames, indexedColour, true, 41, 62 },
+    { BinaryData::Knob_Movement__Release_png, BinaryData::Knob_Movement__Release_pngSize, "Knob_Movement__Release_png", "Knob Movement - Release.png", 540, 55040, knobFrames, indexedColour, true, 41, 62 },
+    { BinaryData::Mode_Movement_png, BinaryData::Mode_Movement_pngSize, "Mode_Movement_png", "Mode Movement.png", 506, 1080, modeFrames, indexedColour, false, 25, 25 },
+    { BinaryData::Vertical_Toggle_Movement__Air_png, BinaryData::Vertical_Toggle_Movement__Air_pngSize, "Vertical_Toggle_Movement__Air_png", "Vertical Toggle Movement - Air.png", 359, 13410, toggleFrames, indexedColour, false, 49, 49 },
+    { BinaryData::Vertical_Toggle_Movement__True_Peak_png, BinaryData::Vertical_Toggle_Movement__True_Peak_pngSize, "Vertical_Toggle_Movement__True_Peak_png", "Vertical Toggle Movement - True Peak.png", 358, 13440, toggleFrames, indexedColour, false, 48, 48 },
     { BinaryData::Zarvel_Base_Image_png, BinaryData::Zarvel_Base_Image_pngSize, "Zarvel_Base_Image_png", "Zarvel Base Image.png", 3840, 2160, 1, rgba, false, 0, 0 },
 };
 
@@ -203,19 +205,19 @@ INSTANTIATE_TEST_SUITE_P (AllTwelve, EmbeddedPicture, ::testing::ValuesIn (pictu
 //==============================================================================
 namespace
 {
-constexpr float pixelsPerUnit = 4.0f;
+constexpr float pixelsPerUnit = (float) artlayout::pixelsPerUnit;
 
 struct MeterWindow
 {
     const char* name;
-    float x0, x1, y0, y1;
+    artlayout::MeterWindow bounds;
 };
 
 const MeterWindow meterWindows[] = {
-    { "rms", 95.5f, 126.25f, 105.5f, 478.5f },
-    { "truePeak", 139.5f, 171.75f, 117.5f, 437.0f },
-    { "gainReduction", 788.25f, 820.5f, 117.5f, 437.0f },
-    { "loudness", 833.75f, 864.5f, 105.5f, 478.5f },
+    { "rms", artlayout::meterWindows::rms },
+    { "truePeak", artlayout::meterWindows::truePeak },
+    { "gainReduction", artlayout::meterWindows::gainReduction },
+    { "loudness", artlayout::meterWindows::loudness },
 };
 
 class Background : public ::testing::Test
@@ -243,9 +245,10 @@ TEST_F (Background, IsClearInsideEachMeterWindowAndOpaqueAroundIt)
 {
     ASSERT_TRUE (image->isValid());
 
-    for (const auto& w : meterWindows)
+    for (const auto& window : meterWindows)
     {
-        SCOPED_TRACE (w.name);
+        SCOPED_TRACE (window.name);
+        const auto& w = window.bounds;
         const auto midX = (w.x0 + w.x1) * 0.5f, midY = (w.y0 + w.y1) * 0.5f;
 
         const std::pair<float, float> inside[] = {
@@ -362,12 +365,13 @@ TEST (KnobStrips, TurnAboutTheCentreOfTheirMouseAreas)
 {
     // The lit arc sweeps symmetrically about the knob's axis: at the end of its travel (joined with
     // the start for the gain knob, which lights from the middle) its width is centred on the axis.
+    using namespace artlayout;
     const KnobPlacement knobs[] = {
-        { 2, 4, 346.3f, 253.7f, 367.6f, 222.0f, true },
-        { 1, 1, 148.3f, 135.0f, 186.3f, 70.0f, false },
-        { 7, 1, 257.7f, 135.0f, 299.1f, 70.0f, false },
-        { 0, 1, 554.0f, 123.0f, 590.9f, 70.0f, false },
-        { 6, 1, 677.0f, 116.3f, 703.7f, 70.0f, false },
+        { 2, 4, knobFrames::gain.x, knobFrames::gain.w, sliders::gain.x, sliders::gain.w, true },
+        { 1, 1, knobFrames::ceiling.x, knobFrames::ceiling.w, sliders::ceiling.x, sliders::ceiling.w, false },
+        { 7, 1, knobFrames::release.x, knobFrames::release.w, sliders::release.x, sliders::release.w, false },
+        { 0, 1, knobFrames::attack.x, knobFrames::attack.w, sliders::attack.x, sliders::attack.w, false },
+        { 6, 1, knobFrames::lookahead.x, knobFrames::lookahead.w, sliders::lookahead.x, sliders::lookahead.w, false },
     };
 
     for (const auto& k : knobs)
@@ -382,5 +386,41 @@ TEST (KnobStrips, TurnAboutTheCentreOfTheirMouseAreas)
 
         ASSERT_FALSE (span.isEmpty());
         EXPECT_NEAR (span.getStart() + span.getLength() * 0.5f, k.areaX + k.areaW * 0.5f, 0.75f);
+    }
+}
+
+TEST (KnobStrips, CoverNoMeterWindow)
+{
+    // The ceiling and lookahead frames reach into the true-peak and gain-reduction windows: there every
+    // frame must be clear, or it would hide the bars.
+    namespace frames = artlayout::knobFrames;
+    const struct
+    {
+        int picture;
+        artlayout::Rect frame;
+    } knobs[] = { { 0, frames::attack }, { 1, frames::ceiling }, { 2, frames::gain }, { 3, frames::gain }, { 4, frames::gain }, { 5, frames::gain }, { 6, frames::lookahead }, { 7, frames::release } };
+
+    for (const auto& k : knobs)
+    {
+        SCOPED_TRACE (pictures[k.picture].fileName);
+        const auto strip = decode (pictures[k.picture]);
+        const auto frames = pictures[k.picture].frames, frameHeight = strip.getHeight() / frames;
+        const juce::Image::BitmapData pixels (strip, juce::Image::BitmapData::readOnly);
+        const auto sx = (float) strip.getWidth() / k.frame.w, sy = (float) frameHeight / k.frame.h;
+
+        for (const auto& window : meterWindows)
+        {
+            const auto& w = window.bounds;
+            // The window in the frame's pixels, one pixel wider all round.
+            const auto area = juce::Rectangle<float> ((w.x0 - k.frame.x) * sx, (w.y0 - k.frame.y) * sy, (w.x1 - w.x0) * sx, (w.y1 - w.y0) * sy).expanded (1.0f).getSmallestIntegerContainer().getIntersection ({ 0, 0, strip.getWidth(), frameHeight });
+            int covered = 0;
+
+            for (int f = 0; f < frames && ! area.isEmpty(); ++f)
+                for (int y = area.getY(); y < area.getBottom(); ++y)
+                    for (int x = area.getX(); x < area.getRight(); ++x)
+                        covered += pixels.getPixelColour (x, f * frameHeight + y).getAlpha() != 0 ? 1 : 0;
+
+            EXPECT_EQ (covered, 0) << "over the window from x " << w.x0;
+        }
     }
 }

@@ -1,4 +1,6 @@
 #include "editor/MeterLayout.h"
+
+#include "ArtLayout.h"
 #include "editor_pixels.h"
 
 #include <gtest/gtest.h>
@@ -81,71 +83,42 @@ TEST (MeterLayout, ConfiguresEachBarForItsReading)
 //==============================================================================
 namespace
 {
-// The artwork's layout, read by running its own Python module.
-juce::var artworkLayout()
+struct BarScale
 {
-    const auto layoutFile = juce::File::getCurrentWorkingDirectory().getChildFile (__FILE__).getParentDirectory().getParentDirectory().getParentDirectory().getChildFile ("resources/artgen/layout.py");
-    const juce::File python ("/usr/bin/python3");
+    artlayout::MeterWindow window;
+    const artlayout::ScaleMark* marks;
+    size_t markCount;
+    float lowest, highest; // the scale's values at the two ends of the bar's travel
+};
 
-    if (! layoutFile.existsAsFile() || ! python.existsAsFile())
-        return {};
+template <size_t n>
+BarScale scaleOf (artlayout::MeterWindow window, const artlayout::ScaleMark (&marks)[n], float lowest, float highest)
+{
+    return { window, marks, n, lowest, highest };
+}
 
-    const char* script = R"(
-import importlib.util, json, sys
-found = importlib.util.spec_from_file_location("layout", sys.argv[1])
-L = importlib.util.module_from_spec(found)
-found.loader.exec_module(L)
-inverted = [False] * 4 + [True] * 2 + [False]
-fractions = (0.25, 0.5, 0.75, 1.0)
-print(json.dumps({
-    "bars": L.METER_BARS,
-    "height": L.METER_BAR_HEIGHT,
-    "windows": [L.METER_WINDOWS[k] for k in ("rms", "rms", "truePeak", "truePeak", "gainReduction", "gainReduction", "loudness")],
-    "fractions": fractions,
-    "tips": [[L.meter_level_y(b, f, inverted[b]) for f in fractions] for b in range(7)],
-}))
-)";
-
-    juce::ChildProcess process;
-    if (! process.start (juce::StringArray { python.getFullPathName(), "-c", script, layoutFile.getFullPathName() }))
-        return {};
-
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (10000);
-    return juce::JSON::parse (output);
+// Bar i, the window the artwork cut for it and the scale engraved beside that window.
+BarScale barScale (int bar)
+{
+    using namespace artlayout;
+    switch (bar)
+    {
+        case 0:
+        case 1:
+            return scaleOf (meterWindows::rms, levelMarks, -30.0f, 6.0f);
+        case 2:
+        case 3:
+            return scaleOf (meterWindows::truePeak, levelMarks, -30.0f, 6.0f);
+        case 4:
+        case 5:
+            return scaleOf (meterWindows::gainReduction, reductionMarks, 0.0f, 30.0f);
+        default:
+            return scaleOf (meterWindows::loudness, loudnessMarks, -30.0f, 0.0f);
+    }
 }
 } // namespace
 
-class ArtworkLayout : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        layout = artworkLayout();
-        if (! layout.isObject())
-            GTEST_SKIP() << "needs /usr/bin/python3 and resources/artgen/layout.py beside the sources";
-    }
-
-    juce::var layout;
-};
-
-TEST_F (ArtworkLayout, HoldsTheSameBarRectangles)
-{
-    const auto* bars = layout["bars"].getArray();
-    ASSERT_NE (bars, nullptr);
-    ASSERT_EQ (bars->size(), (int) kMeterBars.size());
-    EXPECT_FLOAT_EQ ((float) layout["height"], kMeterBarHeight);
-
-    for (int i = 0; i < bars->size(); ++i)
-    {
-        const auto& bar = (*bars)[i];
-        EXPECT_FLOAT_EQ ((float) bar[0], kMeterBars[(size_t) i].x) << "bar " << i;
-        EXPECT_FLOAT_EQ ((float) bar[1], kMeterBars[(size_t) i].y) << "bar " << i;
-        EXPECT_FLOAT_EQ ((float) bar[2], kMeterBars[(size_t) i].width) << "bar " << i;
-    }
-}
-
-TEST_F (ArtworkLayout, BarsReachTheLevelsItsScalesAreEngravedAt)
+TEST (ArtworkLayout, BarsLieInTheirWindowsAndReachTheEngravedMarks)
 {
     const auto camera = meterCameraFor (960.0f, 540.0f);
     constexpr float zoom = 4.0f;
@@ -153,27 +126,31 @@ TEST_F (ArtworkLayout, BarsReachTheLevelsItsScalesAreEngravedAt)
     for (int i = 0; i < 7; ++i)
     {
         const auto& p = kMeterBars[(size_t) i];
-        const auto& window = layout["windows"][i];
-        const auto tips = layout["tips"][i];
+        const auto scale = barScale (i);
         const auto screenLeft = 480.0f + 1.03213f * (p.x - 480.0f), screenRight = 480.0f + 1.03213f * (p.x + p.width - 480.0f);
 
         // The bar lies across its window, at most a pixel of it behind the window's edge.
-        EXPECT_GE (screenLeft, (float) window[0] - 1.0f) << "bar " << i;
-        EXPECT_LE (screenRight, (float) window[1] + 1.0f) << "bar " << i;
+        EXPECT_GE (screenLeft, scale.window.x0 - 1.0f) << "bar " << i;
+        EXPECT_LE (screenRight, scale.window.x1 + 1.0f) << "bar " << i;
 
-        for (int k = 0; k < tips.size(); ++k)
+        for (size_t k = 0; k < scale.markCount; ++k)
         {
-            const auto fraction = (float) layout["fractions"][k];
+            const auto& mark = scale.marks[k];
+            // Bars 4 and 5 show the reduction shifted down by 30 dB.
+            const auto fraction = (mark.value - scale.lowest) / (scale.highest - scale.lowest);
             VUMeterBar bar;
             configureMeterBar (bar, p);
             bar.levelDb = p.minDb + fraction * (p.maxDb - p.minDb);
+
+            if (fraction <= 0.0f)
+                continue; // an empty bar has no tip
 
             const juce::Rectangle<float> region (screenLeft - 2.0f, 60.0f, screenRight - screenLeft + 4.0f, 460.0f);
             const auto image = paintedZoomed (region, zoom, [&] (juce::Graphics& g)
                                               { paintMeterBar (g, bar, camera, p); });
             const auto lit = litBounds (image).toFloat() / zoom + region.getPosition();
             const auto tip = p.inverted ? lit.getBottom() : lit.getY();
-            EXPECT_NEAR (tip, (float) tips[k], 0.3f) << "bar " << i << " at " << fraction << " of its range";
+            EXPECT_NEAR (tip, mark.y, 0.3f) << "bar " << i << " at the mark " << mark.value;
         }
     }
 }

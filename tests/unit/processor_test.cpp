@@ -1,3 +1,4 @@
+#include "editor/PluginEditor.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 #include "support/ProcessorHelpers.h"
@@ -103,10 +104,11 @@ TEST (ProcessorObject, CreatedAndDestroyedWithoutPreparationOrThroughTheFactory)
     }
 }
 
-TEST (ProcessorObject, EditorCanBeCreatedAndDestroyed)
+TEST (ProcessorObject, CreatesItsOwnWindowAtTheDesignSize)
 {
     NVZarvelAudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    ASSERT_NE (editor, nullptr);
-    EXPECT_GT (editor->getWidth(), 0);
+    ASSERT_NE (dynamic_cast<NVZarvelAudioProcessorEditor*> (editor.get()), nullptr);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 960, 540));
+    EXPECT_TRUE (processor.hasEditor());
 }

@@ -78,8 +78,10 @@ struct StateChunkRestore : ::testing::Test
     {
         SCOPED_TRACE (what);
         const Snapshot before (processor);
+        const auto restoresBefore = processor.stateRestores.load();
         restoreState (processor, chunk);
         EXPECT_TRUE (Snapshot (processor) == before);
+        EXPECT_EQ (processor.stateRestores.load(), restoresBefore) << "an open window must not take a refused chunk for a new state";
     }
 
     NVZarvelAudioProcessor processor;
@@ -356,4 +358,16 @@ TEST_F (StateChunkRestore, NonFiniteValueInAChildOfAnotherTypeNeverReachesAParam
         EXPECT_FLOAT_EQ (parameterValue (processor, gainID), 0.0f);
         EXPECT_FLOAT_EQ (processor.gainDb.load(), 0.0f);
     }
+}
+
+TEST_F (StateChunkRestore, EveryStateTakenOverIsCounted)
+{
+    NVZarvelAudioProcessor other;
+    setParameter (other, gainID, -12.0f);
+    const auto good = saveState (other);
+    const auto before = processor.stateRestores.load();
+
+    processor.setStateInformation (good.getData(), (int) good.getSize());
+    processor.setStateInformation (good.getData(), (int) good.getSize());
+    EXPECT_EQ (processor.stateRestores.load(), before + 2);
 }

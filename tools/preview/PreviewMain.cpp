@@ -1,114 +1,146 @@
-// Paints the plug-in window at 960 x 540 from the embedded pictures, the way the editor paints it with
-// every control at rest: black ground, the background picture, each knob at its parameter's default,
-// both switches on and the first mode. The meters are at their floor and draw nothing.
+// Paints the plug-in's own window into a PNG file, in this process, the way a screen shows it:
+//
+//   zarvel-preview OUT.png [--size WIDTHxHEIGHT] [--gain DB] [--music SECONDS [--mix FILE.wav]]
+//
+// Without --music the window is fresh: every parameter at its default, the meters at their floor (what a
+// host shows before audio arrives; the host tests compare their screenshots with it). With --music the
+// processor first plays the file (or a built-in loop) in real time while the window's timer runs, so
+// the meters show music; --gain drives it into the limiter. The size defaults to 960 x 540.
+#include "editor/PluginEditor.h"
+#include "editor/SharedPictures.h"
 
-#include "BinaryData.h"
-#include "editor/FilmstripLookAndFeels.h"
-#include "engine/Parameters.h"
-#include "engine/PluginProcessor.h"
+#include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <iostream>
+#include <thread>
+
+namespace juce
+{
+// The framework's step of its message loop on Linux (its timed loop needs modal loops switched on).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
-constexpr float designWidth = 960.0f, designHeight = 540.0f;
+double now() { return juce::Time::getMillisecondCounterHiRes(); }
 
-juce::Image picture (const char* data, int size)
+juce::AudioBuffer<float> loadMusic (const juce::String& file)
 {
-    return juce::ImageCache::getFromMemory (data, size);
+    juce::AudioBuffer<float> samples;
+    if (file.isNotEmpty())
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        if (std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (juce::File::getCurrentWorkingDirectory().getChildFile (file)) })
+        {
+            samples.setSize (2, (int) reader->lengthInSamples);
+            reader->read (&samples, 0, (int) reader->lengthInSamples, 0, true, true);
+            return samples;
+        }
+        std::cerr << "cannot read " << file << ", playing the built-in loop\n";
+    }
+
+    // A chord over a kick on every beat, hot enough for the limiter to work.
+    samples.setSize (2, 4 * 48000);
+    for (int i = 0; i < samples.getNumSamples(); ++i)
+    {
+        const auto t = (double) i / 48000.0;
+        const auto beat = std::fmod (t, 0.46875);
+        const auto kick = 1.1 * std::exp (-beat * 12.0) * std::sin (2.0 * juce::MathConstants<double>::pi * (50.0 + 90.0 * std::exp (-beat * 30.0)) * beat);
+        double chord = 0.0;
+        for (auto f : { 220.0, 277.18, 329.63, 440.0 })
+            chord += 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * f * t);
+        samples.setSample (0, i, (float) (kick + chord));
+        samples.setSample (1, i, (float) (kick + 0.85 * chord));
+    }
+    return samples;
 }
 
-struct Layout
+// The processor plays the music in real time on a thread of its own while the message loop runs the
+// window's timer, as in a host.
+void play (NVZarvelAudioProcessor& processor, const juce::AudioBuffer<float>& music, double seconds)
 {
-    float scale;
-    int originX, originY, contentWidth, contentHeight;
+    processor.prepareToPlay (48000.0, 512);
+    std::atomic<bool> running { true };
+    std::thread audio ([&]
+                       {
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        auto next = now();
+        for (int position = 0; running;)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    block.setSample (c, i, music.getSample (c, (position + i) % music.getNumSamples()));
+            position = (position + 512) % music.getNumSamples();
+            processor.processBlock (block, midi);
+            next += 512.0 * 1000.0 / 48000.0;
+            std::this_thread::sleep_for (std::chrono::microseconds ((long) juce::jmax (0.0, (next - now()) * 1000.0)));
+        } });
 
-    Layout (int width, int height)
-        : scale (juce::jmin ((float) width / designWidth, (float) height / designHeight))
-        , contentWidth (juce::roundToInt (designWidth * scale))
-        , contentHeight (juce::roundToInt (designHeight * scale))
-    {
-        originX = (width - contentWidth) / 2;
-        originY = (height - contentHeight) / 2;
-    }
+    const auto end = now() + seconds * 1000.0;
+    while (now() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
 
-    juce::Rectangle<int> map (float x, float y, float w, float h) const
-    {
-        return { originX + juce::roundToInt (x * scale), originY + juce::roundToInt (y * scale), juce::roundToInt (w * scale), juce::roundToInt (h * scale) };
-    }
-};
-
-void drawToggle (juce::Graphics& g, const FilmstripToggleLookAndFeel& lf, juce::Rectangle<int> area)
-{
-    if (lf.image.isValid() && lf.numFrames > 0 && lf.frameHeight > 0)
-        g.drawImage (lf.image, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, lf.currentFrame * lf.frameHeight, lf.frameWidth, lf.frameHeight);
+    running = false;
+    audio.join();
 }
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    if (args.isEmpty() || args[0].startsWith ("-"))
     {
-        std::cerr << "usage: zarvel-preview OUT.png\n";
+        std::cerr << "usage: zarvel-preview OUT.png [--size WIDTHxHEIGHT] [--gain DB] [--music SECONDS [--mix FILE.wav]]\n";
         return 2;
     }
 
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    NVZarvelAudioProcessor processor;
-
-    FilmstripKnobLookAndFeel gain, ceiling, release, attack, lookahead;
-    FilmstripToggleLookAndFeel truePeak, air;
-    gain.setFilmstripParts ({ picture (BinaryData::Knob_Movement__Gain_part0_png, BinaryData::Knob_Movement__Gain_part0_pngSize),
-                              picture (BinaryData::Knob_Movement__Gain_part1_png, BinaryData::Knob_Movement__Gain_part1_pngSize),
-                              picture (BinaryData::Knob_Movement__Gain_part2_png, BinaryData::Knob_Movement__Gain_part2_pngSize),
-                              picture (BinaryData::Knob_Movement__Gain_part3_png, BinaryData::Knob_Movement__Gain_part3_pngSize) });
-    ceiling.setFilmstrip (picture (BinaryData::Knob_Movement__Ceiling_png, BinaryData::Knob_Movement__Ceiling_pngSize));
-    release.setFilmstrip (picture (BinaryData::Knob_Movement__Release_png, BinaryData::Knob_Movement__Release_pngSize));
-    attack.setFilmstrip (picture (BinaryData::Knob_Movement__Attack_png, BinaryData::Knob_Movement__Attack_pngSize));
-    lookahead.setFilmstrip (picture (BinaryData::Knob_Movement__Lookahead_png, BinaryData::Knob_Movement__Lookahead_pngSize));
-    truePeak.setFilmstrip (picture (BinaryData::Vertical_Toggle_Movement__True_Peak_png, BinaryData::Vertical_Toggle_Movement__True_Peak_pngSize));
-    air.setFilmstrip (picture (BinaryData::Vertical_Toggle_Movement__Air_png, BinaryData::Vertical_Toggle_Movement__Air_pngSize));
-    const auto modeImage = picture (BinaryData::Mode_Movement_png, BinaryData::Mode_Movement_pngSize);
-
-    juce::Image window (juce::Image::RGB, (int) designWidth, (int) designHeight, true);
-    juce::Graphics g (window);
-    g.fillAll (juce::Colours::black);
-
-    const Layout layout (window.getWidth(), window.getHeight());
-    const auto background = picture (BinaryData::Zarvel_Base_Image_png, BinaryData::Zarvel_Base_Image_pngSize);
-    if (background.isValid())
-        g.drawImage (background, juce::Rectangle<float> ((float) layout.originX, (float) layout.originY, (float) layout.contentWidth, (float) layout.contentHeight));
-
-    // A linear range's proportion of travel is the parameter's normalised value.
-    const auto atDefault = [&] (const juce::String& id)
-    { return processor.apvts.getParameter (id)->getDefaultValue(); };
-
-    gain.drawFrame (g, layout.map (346.3f, 189.0f, 253.7f, 259.0f), atDefault (gainID));
-    ceiling.drawFrame (g, layout.map (148.3f, 396.0f, 135.0f, 107.3f), atDefault (ceilingID));
-    release.drawFrame (g, layout.map (257.7f, 410.3f, 135.0f, 107.3f), atDefault (releaseID));
-    attack.drawFrame (g, layout.map (554.0f, 409.3f, 123.0f, 98.3f), atDefault (attackID));
-    lookahead.drawFrame (g, layout.map (677.0f, 405.0f, 116.3f, 98.7f), atDefault (lookaheadID));
-
-    drawToggle (g, truePeak, layout.map (204.3f, 224.7f, 89.3f, 112.0f));
-    drawToggle (g, air, layout.map (668.0f, 224.3f, 89.7f, 111.7f));
-
-    if (modeImage.isValid())
+    const auto option = [&] (const char* name)
     {
-        const auto frameHeight = modeImage.getHeight() / 5;
-        const auto area = layout.map (416.7f, 453.7f, 126.7f, 54.0f);
-        g.drawImage (modeImage, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0, modeImage.getWidth(), frameHeight);
+        const auto at = args.indexOf (name);
+        return at > 0 ? args[at + 1] : juce::String();
+    };
+    const auto size = option ("--size");
+    const auto width = size.isEmpty() ? 960 : size.upToFirstOccurrenceOf ("x", false, false).getIntValue();
+    const auto height = size.isEmpty() ? 540 : size.fromFirstOccurrenceOf ("x", false, false).getIntValue();
+
+    NVZarvelAudioProcessor processor;
+    if (const auto gain = option ("--gain"); gain.isNotEmpty())
+    {
+        auto* parameter = processor.apvts.getParameter ("gain");
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (gain.getFloatValue()));
     }
 
-    juce::File out (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])));
+    std::unique_ptr<juce::AudioProcessorEditor> window (processor.createEditor());
+    window->setVisible (true);
+    window->setSize (width, height);
+    juce::SharedResourcePointer<SharedPictures> pictures;
+    pictures->waitUntilComplete();
+
+    if (const auto seconds = option ("--music").getDoubleValue(); seconds > 0.0)
+        play (processor, loadMusic (option ("--mix")), seconds);
+
+    juce::Image image (juce::Image::RGB, window->getWidth(), window->getHeight(), true);
+    {
+        juce::Graphics g (image);
+        window->paintEntireComponent (g, true);
+    }
+
+    juce::File out (juce::File::getCurrentWorkingDirectory().getChildFile (args[0]));
     out.deleteFile();
     juce::FileOutputStream stream (out);
-    juce::PNGImageFormat png;
-
-    if (! stream.openedOk() || ! png.writeImageToStream (window, stream))
+    if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
     {
         std::cerr << "cannot write " << out.getFullPathName() << "\n";
         return 1;
     }
 
+    std::cout << "wrote " << out.getFullPathName() << ", " << image.getWidth() << " x " << image.getHeight() << "\n";
     return 0;
 }

@@ -1,0 +1,42 @@
+# Shared by the window tests (sourced after host_common.sh): a private X server, its windows, and a
+# screenshot compared with the window painted in-process.
+
+require_window_tools() {
+    local tool
+    for tool in Xvfb xwininfo import; do
+        command -v "$tool" >/dev/null || skip "$tool is not installed"
+    done
+    /usr/bin/python3 -c 'import numpy, PIL' 2>/dev/null || skip "Debian's python3 lacks numpy or PIL"
+}
+
+# Starts Xvfb on a display number it picks itself and exports DISPLAY.
+start_x_server() {
+    exec 4>"$scratch/display"
+    start_bg "$scratch/xvfb.log" Xvfb -displayfd 4 -screen 0 1920x1080x24 -nolisten tcp
+    exec 4>&-
+    wait_for 10 "the X server" test -s "$scratch/display"
+    export DISPLAY=":$(head -n 1 "$scratch/display")"
+    wait_for 10 "the X server to answer" xwininfo -root
+}
+
+# window_of_size W H: prints the first window of exactly that size (id and geometry) and succeeds.
+window_of_size() {
+    xwininfo -root -tree 2>/dev/null | grep -E "[[:space:]]$1x$2\+" | head -n 1 | grep .
+}
+
+# wait_for_picture REFERENCE.png: takes screenshots until one holds the reference (the window needs a
+# moment to map and paint), within 20 s.
+wait_for_picture() {
+    local reference=$1 tries
+    for tries in $(seq 20); do
+        import -window root "$scratch/screen.png" 2>/dev/null || true
+        if [ -s "$scratch/screen.png" ] && /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/window_check.py" "$scratch/screen.png" "$reference" >"$scratch/check.log"; then
+            cat "$scratch/check.log"
+            return 0
+        fi
+        sleep 1
+    done
+    cat "$scratch/check.log" >&2 || true
+    [ -z "${ZARVEL_KEEP_SCREENSHOT:-}" ] || cp "$scratch/screen.png" "$ZARVEL_KEEP_SCREENSHOT"
+    fail "no screenshot holds the plug-in's window"
+}
