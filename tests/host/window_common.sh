@@ -9,14 +9,26 @@ require_window_tools() {
     /usr/bin/python3 -c 'import numpy, PIL' 2>/dev/null || skip "Debian's python3 lacks numpy or PIL"
 }
 
-# Starts Xvfb on a display number it picks itself and exports DISPLAY.
+# Starts Xvfb on a free display from :20 up and exports DISPLAY. Never :0: with DISPLAY unset, JUCE falls
+# back to ":0.0", so a plug-in that another test runs at the same time would join this server and die
+# with it.
 start_x_server() {
-    exec 4>"$scratch/display"
-    start_bg "$scratch/xvfb.log" Xvfb -displayfd 4 -screen 0 1920x1080x24 -nolisten tcp
-    exec 4>&-
-    wait_for 10 "the X server" test -s "$scratch/display"
-    export DISPLAY=":$(head -n 1 "$scratch/display")"
-    wait_for 10 "the X server to answer" xwininfo -root
+    local n
+    for n in $(seq 20 99); do
+        [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ] || continue
+        start_bg "$scratch/xvfb.log" Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp
+        export DISPLAY=":$n"
+        # Either it answers, or it lost the display to another server starting at the same moment.
+        for _ in $(seq 100); do
+            if xwininfo -root >/dev/null 2>&1 && kill -0 "$last_pid" 2>/dev/null; then
+                return 0
+            fi
+            kill -0 "$last_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill "$last_pid" 2>/dev/null || true
+    done
+    fail "no X server could start on a display from :20 to :99"
 }
 
 # window_of_size W H: prints the first window of exactly that size (id and geometry) and succeeds.
