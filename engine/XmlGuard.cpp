@@ -296,3 +296,14 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 
     return juce::XmlDocument (text).getDocumentElement();
 }
+
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* bytes, size_t numBytes)
+{
+    const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, numBytes));
+    const auto textBytes = zero != nullptr ? (size_t) (zero - bytes) : numBytes;
+
+    if (textBytes > (size_t) maxUntrustedXmlBytes)
+        return {};
+
+    return parseUntrustedXml (juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + textBytes)));
+}
