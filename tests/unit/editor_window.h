@@ -199,11 +199,14 @@ private:
     bool minimised = false;
 };
 
-/** The host's window around the plug-in's, on a headless peer: the plug-in's window is showing. */
+/** The host's window around the plug-in's, so that the plug-in's window is showing: on a headless peer,
+    or with `onScreen` on the X display's own.
+*/
 class HostFrame : public juce::Component
 {
 public:
-    explicit HostFrame (juce::Component& content)
+    explicit HostFrame (juce::Component& content, bool onScreen = false)
+        : headless (! onScreen)
     {
         setSize (content.getWidth(), content.getHeight());
         addAndMakeVisible (content);
@@ -218,7 +221,12 @@ public:
     }
 
 private:
-    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override { return new HeadlessPeer (*this, styleFlags); }
+    juce::ComponentPeer* createNewPeer (int styleFlags, void* native) override
+    {
+        return headless ? new HeadlessPeer (*this, styleFlags) : juce::Component::createNewPeer (styleFlags, native);
+    }
+
+    bool headless;
 };
 
 /** A processor with its window, shown as a host shows it (but on no screen). With `ticking` false the
