@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -440,4 +443,35 @@ TEST_F (PresetFiles, AFailedSaveLeavesNoFileAndKeepsNameRowAndFolder)
         EXPECT_EQ (existing.loadFileAsString(), "the user's own file");
     }
     EXPECT_EQ (processor.getPresetName(), "12. Pop Soft Air");
+}
+
+// A host saves its project on a thread of its own while the window loads preset files: every state it
+// takes is whole, named either before or after a load, never with the name the file carried.
+TEST_F (PresetFiles, LoadWhileTheHostSavesGivesItWholeStates)
+{
+    PresetManager manager (processor);
+    const auto a = write ("Alpha.zrv", presetText (" presetName=\"carried\"", "6.5"));
+    const auto b = write ("Beta.zrv", presetText (" presetName=\"carried\"", "-6.5"));
+    manager.setCurrentPresetName ("Alpha");
+
+    std::atomic<bool> done { false };
+    std::atomic<int> torn { 0 };
+    std::thread host ([&]
+                      {
+        while (! done)
+        {
+            const auto chunk = saveState (processor);
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+            const auto name = xml != nullptr ? xml->getStringAttribute ("presetName") : juce::String();
+            if (xml == nullptr || (name != "Alpha" && name != "Beta") || xml->getNumChildElements() != 8)
+                ++torn;
+        } });
+
+    for (int i = 0; i < 200; ++i)
+        manager.loadPresetFromFile (i % 2 == 0 ? b : a);
+
+    done = true;
+    host.join();
+    EXPECT_EQ (torn.load(), 0);
+    EXPECT_EQ (manager.getCurrentPresetName(), "Alpha");
 }
