@@ -46,6 +46,22 @@ private:
     void setupKnob (juce::Slider& slider, juce::Label& valueLabel, FilmstripKnobLookAndFeel& knobLookAndFeel, const juce::String& parameterID, float minimum, float maximum, const juce::String& unitSuffix);
     void setupTaskbar();
 
+    // The preset bar's actions and its two preset-file flows. Menu results, dialog results and the steps
+    // they post reach the window through a safe pointer and do nothing once it has closed or is hidden.
+    using SafeEditor = juce::Component::SafePointer<NVZarvelAudioProcessorEditor>;
+    void onPresetDropdownChanged();
+    void showBurgerMenuDropdown();
+    void resetAllParameters();
+    void loadCustomPreset();
+    void onPresetSaveClicked();
+    juce::PopupMenu createBurgerMenu();
+    juce::PopupMenu::Options burgerMenuOptions();
+    void postRelayout();
+    static void runMenuAction (SafeEditor editor, int result);
+    // Each step owns the dialog that chose the file; it goes when the step ends, whatever the step did.
+    static void loadChosenPreset (SafeEditor editor, std::unique_ptr<juce::FileChooser> dialog, const juce::File& file);
+    static void saveChosenPreset (SafeEditor editor, std::unique_ptr<juce::FileChooser> dialog, const juce::File& file);
+
     juce::AudioProcessorValueTreeState& apvts;
     NVZarvelAudioProcessor& processorRef;
 

@@ -25,6 +25,17 @@ bool isFiniteNumber (const juce::var& value)
     return error == std::errc() && end == last && std::isfinite (parsed);
 }
 
+bool hasOnlyFiniteValues (juce::AudioProcessorValueTreeState& apvts, const juce::ValueTree& tree)
+{
+    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
+
+    for (const auto& child : tree)
+        if (apvts.getParameter (child.getProperty (idProperty).toString()) != nullptr && child.hasProperty (valueProperty) && ! isFiniteNumber (child.getProperty (valueProperty)))
+            return false;
+
+    return true;
+}
+
 void restoreParameterTree (juce::AudioProcessorValueTreeState& apvts, const juce::ValueTree& restored)
 {
     static const juce::Identifier paramType { "PARAM" }, idProperty { "id" }, valueProperty { "value" };
@@ -32,8 +43,7 @@ void restoreParameterTree (juce::AudioProcessorValueTreeState& apvts, const juce
     auto tree = restored.createCopy();
 
     for (auto child : tree)
-        if (child.hasProperty (valueProperty)
-            && ! isFiniteNumber (child.getProperty (valueProperty)))
+        if (child.hasProperty (valueProperty) && ! isFiniteNumber (child.getProperty (valueProperty)))
             child.removeProperty (valueProperty, nullptr);
 
     // Left to itself the framework appends a bare child for a missing parameter and so resets it to its

@@ -8,5 +8,8 @@
 // restored tree lacked is given the parameter's current value, so the next save does not lose it.
 void restoreParameterTree (juce::AudioProcessorValueTreeState& apvts, const juce::ValueTree& restored);
 
+// True when every child whose "id" names a parameter holds a finite number as its "value", or no "value".
+bool hasOnlyFiniteValues (juce::AudioProcessorValueTreeState& apvts, const juce::ValueTree& tree);
+
 // True when the var holds a finite number, or text that is exactly one.
 bool isFiniteNumber (const juce::var& value);

@@ -7,25 +7,25 @@
 
 namespace
 {
-    const juce::String pluginName { "Zarvel True Peak Limiter" };
+const juce::String pluginName { "Zarvel True Peak Limiter" };
+const juce::Identifier presetNameProperty { "presetName" };
 
-    const juce::String* const listenedParameters[] = { &gainID, &ceilingID, &releaseID, &attackID,
-                                                       &lookaheadID, &airID, &truePeakID, &modeID };
+const juce::String* const listenedParameters[] = { &gainID, &ceilingID, &releaseID, &attackID, &lookaheadID, &airID, &truePeakID, &modeID };
 
-    std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id,
-                                                          const juce::String& name,
-                                                          float minimum,
-                                                          float maximum,
-                                                          float defaultValue,
-                                                          const juce::String& label)
-    {
-        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
-                                                            name,
-                                                            juce::NormalisableRange<float> { minimum, maximum, 0.1f, 1.0f },
-                                                            defaultValue,
-                                                            juce::AudioParameterFloatAttributes().withLabel (label));
-    }
+std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id,
+                                                      const juce::String& name,
+                                                      float minimum,
+                                                      float maximum,
+                                                      float defaultValue,
+                                                      const juce::String& label)
+{
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
+                                                        name,
+                                                        juce::NormalisableRange<float> { minimum, maximum, 0.1f, 1.0f },
+                                                        defaultValue,
+                                                        juce::AudioParameterFloatAttributes().withLabel (label));
 }
+} // namespace
 
 NVZarvelAudioProcessor::NVZarvelAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -64,7 +64,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout NVZarvelAudioProcessor::crea
 
 NVZarvelAudioProcessor::ParameterValues NVZarvelAudioProcessor::readParameterTree() const
 {
-    auto value = [this] (const juce::String& id) { return apvts.getRawParameterValue (id)->load(); };
+    auto value = [this] (const juce::String& id)
+    { return apvts.getRawParameterValue (id)->load(); };
 
     return { value (gainID),
              value (ceilingID),
@@ -78,8 +79,7 @@ NVZarvelAudioProcessor::ParameterValues NVZarvelAudioProcessor::readParameterTre
 
 NVZarvelAudioProcessor::ParameterValues NVZarvelAudioProcessor::readMirrors() const
 {
-    return { gainDb.load(), ceilingDb.load(), releasePercent.load(), attackPercent.load(),
-             lookaheadMs.load(), airEnabled.load(), truePeakEnabled.load(), modeIndex.load() };
+    return { gainDb.load(), ceilingDb.load(), releasePercent.load(), attackPercent.load(), lookaheadMs.load(), airEnabled.load(), truePeakEnabled.load(), modeIndex.load() };
 }
 
 void NVZarvelAudioProcessor::updateParameters()
@@ -122,16 +122,46 @@ juce::AudioProcessorEditor* NVZarvelAudioProcessor::createEditor()
 
 void NVZarvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    saveStateChunk (apvts, stateLock, destData);
+    copyXmlToBinary (*copyState().createXml(), destData);
 }
 
 void NVZarvelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (restoreStateChunk (apvts, stateLock, data, sizeInBytes))
+    if (const auto xml = readStateChunk (data, sizeInBytes))
+        restoreState (juce::ValueTree::fromXml (*xml));
+}
+
+bool NVZarvelAudioProcessor::restoreState (const juce::ValueTree& tree)
+{
+    if (! tree.getType().toString().equalsIgnoreCase (apvts.state.getType().toString()))
+        return false;
+
     {
+        const juce::ScopedLock lock (stateLock);
+        restoreParameterTree (apvts, tree);
         updateParameters();
-        ++stateRestores;
     }
+
+    ++stateRestores;
+    return true;
+}
+
+juce::ValueTree NVZarvelAudioProcessor::copyState()
+{
+    const juce::ScopedLock lock (stateLock);
+    return apvts.copyState();
+}
+
+juce::String NVZarvelAudioProcessor::getPresetName()
+{
+    const juce::ScopedLock lock (stateLock);
+    return apvts.state.getProperty (presetNameProperty).toString();
+}
+
+void NVZarvelAudioProcessor::setPresetName (const juce::String& name)
+{
+    const juce::ScopedLock lock (stateLock);
+    apvts.state.setProperty (presetNameProperty, name, nullptr);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

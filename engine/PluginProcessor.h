@@ -48,6 +48,19 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // The one way the whole tree is replaced, for a host's state and a preset file alike. A tree of another
+    // type is refused (false, nothing changed). Otherwise, under stateLock: a parameter the tree lacks keeps
+    // its value, a value that is not a finite number never reaches its parameter, and the working copies
+    // follow.
+    bool restoreState (const juce::ValueTree& tree);
+
+    // The tree with every parameter's value as it stands now, copied under stateLock.
+    juce::ValueTree copyState();
+
+    // The tree's "presetName", read and written under stateLock; a tree never given one reads as empty.
+    juce::String getPresetName();
+    void setPresetName (const juce::String& name);
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -72,8 +85,7 @@ private:
 
         bool operator== (const ParameterValues& other) const
         {
-            return gain == other.gain && ceiling == other.ceiling && release == other.release && attack == other.attack
-                && lookahead == other.lookahead && air == other.air && truePeak == other.truePeak && mode == other.mode;
+            return gain == other.gain && ceiling == other.ceiling && release == other.release && attack == other.attack && lookahead == other.lookahead && air == other.air && truePeak == other.truePeak && mode == other.mode;
         }
     };
     ParameterValues readParameterTree() const;
@@ -138,7 +150,8 @@ public:
     // Held while the host's copy of the tree is taken or the tree is replaced, and around "presetName".
     juce::CriticalSection stateLock;
 
-    // Counts the host states taken over, so that an open window can notice one on any thread's behalf.
+    // Counts the trees taken over (host states, preset files), so that an open window can notice one on
+    // any thread's behalf.
     std::atomic<int> stateRestores { 0 };
 
 private:

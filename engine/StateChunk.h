@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
 
 #include <memory>
 
@@ -11,17 +11,5 @@
 constexpr juce::uint32 stateChunkMagic = 0x21324356;
 
 // The chunk's document element, or null when the chunk fails a check of its frame or its text is refused
-// by parseUntrustedXml.
+// by parseUntrustedXml. Whether the element is a parameter tree is the processor's to decide.
 std::unique_ptr<juce::XmlElement> readStateChunk (const void* data, int sizeInBytes);
-
-// Fills destData with the chunk of the tree as it stands now, replacing what the block held.
-void saveStateChunk (juce::AudioProcessorValueTreeState& apvts,
-                     juce::CriticalSection& stateLock,
-                     juce::MemoryBlock& destData);
-
-// Replaces the tree from a chunk that passes every check and whose root is the tree's type (in any case).
-// Returns false, having changed nothing, for any other chunk.
-bool restoreStateChunk (juce::AudioProcessorValueTreeState& apvts,
-                        juce::CriticalSection& stateLock,
-                        const void* data,
-                        int sizeInBytes);

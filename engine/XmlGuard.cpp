@@ -296,3 +296,18 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 
     return juce::XmlDocument (text).getDocumentElement();
 }
+
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* bytes, size_t numBytes)
+{
+    // An empty block may have no bytes at all to point to.
+    if (bytes == nullptr || numBytes == 0)
+        return {};
+
+    const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, numBytes));
+    const auto textBytes = zero != nullptr ? (size_t) (zero - bytes) : numBytes;
+
+    if (textBytes > (size_t) maxUntrustedXmlBytes)
+        return {};
+
+    return parseUntrustedXml (juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + textBytes)));
+}

@@ -25,3 +25,7 @@ bool isSafeToParse (const juce::String& text);
 
 // The document element of the text, or null when the text is refused or yields no element.
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
+
+// The same for a text given as bytes, which ends at the first zero byte. A text over the size limit is
+// refused before it is copied, so a huge one costs no allocation.
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* bytes, size_t numBytes);

@@ -3,10 +3,10 @@
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
+#include "presets/PresetFile.h"
 
 namespace
 {
-const juce::Identifier presetNameProperty { "presetName" };
 const juce::String defaultPresetName { "Default" };
 const juce::String presetFolderName { "NV Zarvel Presets" };
 
@@ -33,10 +33,7 @@ PresetManager::PresetManager (NVZarvelAudioProcessor& processor)
 void PresetManager::setCurrentPresetName (const juce::String& name)
 {
     currentPresetName = name;
-
-    // The host may be copying or replacing the tree on its own thread.
-    const juce::ScopedLock lock (processorRef.stateLock);
-    processorRef.apvts.state.setProperty (presetNameProperty, name, nullptr);
+    processorRef.setPresetName (name);
 }
 
 void PresetManager::updatePresetDirectory (const juce::File& presetFile)
@@ -57,11 +54,57 @@ juce::StringArray PresetManager::getFactoryPresetNames() const
 
 void PresetManager::loadFactoryPreset (int index)
 {
-    if (index < 0 || index >= (int) kFactoryPresets.size())
+    if (! applyFactoryPreset (processorRef, index))
         return;
 
+    currentPresetName = kFactoryPresets[(size_t) index].entryName;
+    currentPresetIndex = index;
+}
+
+void PresetManager::loadDefaultPreset()
+{
+    setCurrentPresetName (defaultPresetName);
+    currentPresetIndex = -1;
+}
+
+void PresetManager::loadPresetFromFile (const juce::File& file)
+{
+    // The file's name is in the tree already; the manager takes the same.
+    if (! applyPresetFile (processorRef, file))
+        return;
+
+    currentPresetName = presetNameOf (file);
+    currentPresetIndex = -1;
+    updatePresetDirectory (file);
+}
+
+void PresetManager::savePresetToFile (const juce::File& file)
+{
+    // The copy carries the name current before the save.
+    const auto target = withPresetExtension (file);
+
+    if (! writePresetFile (processorRef.copyState(), target))
+        return;
+
+    setCurrentPresetName (presetNameOf (target));
+    currentPresetIndex = -1;
+    updatePresetDirectory (target);
+}
+
+void PresetManager::loadPresetNameFromState()
+{
+    const auto storedName = processorRef.getPresetName();
+    currentPresetName = storedName.isNotEmpty() ? storedName : defaultPresetName;
+    currentPresetIndex = -1;
+}
+
+bool applyFactoryPreset (NVZarvelAudioProcessor& processor, int index)
+{
+    if (index < 0 || index >= (int) kFactoryPresets.size())
+        return false;
+
     const auto& preset = kFactoryPresets[(size_t) index];
-    auto& apvts = processorRef.apvts;
+    auto& apvts = processor.apvts;
 
     const std::pair<const juce::String*, float> plainValues[] = {
         { &gainID, preset.gainDb },
@@ -81,24 +124,6 @@ void PresetManager::loadFactoryPreset (int index)
     writeNormalised (*apvts.getParameter (truePeakID), preset.truePeakEnabled != 0 ? 1.0f : 0.0f);
     writeNormalised (*apvts.getParameter (airID), preset.airEnabled != 0 ? 1.0f : 0.0f);
 
-    setCurrentPresetName (preset.entryName);
-    currentPresetIndex = index;
-}
-
-void PresetManager::loadDefaultPreset()
-{
-    setCurrentPresetName (defaultPresetName);
-    currentPresetIndex = -1;
-}
-
-void PresetManager::loadPresetNameFromState()
-{
-    juce::String storedName;
-    {
-        const juce::ScopedLock lock (processorRef.stateLock);
-        storedName = processorRef.apvts.state.getProperty (presetNameProperty).toString();
-    }
-
-    currentPresetName = storedName.isNotEmpty() ? storedName : defaultPresetName;
-    currentPresetIndex = -1;
+    processor.setPresetName (preset.entryName);
+    return true;
 }

@@ -30,6 +30,10 @@ public:
     // Takes the name back from the tree, e.g. after the window was reopened or a host state restored.
     void loadPresetNameFromState();
 
+    // A refused file, or a failed write, changes nothing: values, name, row and folder stay.
+    void loadPresetFromFile (const juce::File& file);
+    void savePresetToFile (const juce::File& file);
+
 private:
     NVZarvelAudioProcessor& processorRef;
     juce::String currentPresetName;
@@ -38,3 +42,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };
+
+// Applies a factory preset's values and name to a processor that has no window (the manager does the
+// same and keeps the row). False for a row outside the bank, which changes nothing.
+bool applyFactoryPreset (NVZarvelAudioProcessor& processor, int index);

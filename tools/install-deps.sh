@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   juce-modules-source libebur128-dev libfftw3-dev
-  jalv jackd2 lilv-utils ardour xvfb imagemagick sox ffmpeg python3 python3-pil python3-numpy
+  jalv jackd2 lilv-utils ardour xvfb xdotool imagemagick sox ffmpeg python3 python3-pil python3-numpy
   fonts-dejavu-core
 )
 sudo=""

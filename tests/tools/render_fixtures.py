@@ -88,6 +88,28 @@ def main(out):
     write('state-deep.bin', state_chunk('<PARAMETERS>' + '<a>' * 1000 + '</a>' * 1000 + '</PARAMETERS>'))
     write('state-100mb.bin', state_chunk('<PARAMETERS>' + ' ' * 100_000_000 + '<PARAM id="gain" value="12"/></PARAMETERS>'))
 
+    # User preset files: one that sets a 12 dB gain, and hostile or broken ones the renderer must refuse.
+    def preset(gain='12.0', root='PARAMETERS', head='<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n', body=''):
+        params = ''.join('  <PARAM id="%s" value="%s"/>\r\n' % p for p in (
+            ('air', '1.0'), ('attack', '100.0'), ('ceiling', '-0.1000003814697266'), ('gain', gain),
+            ('lookahead', '5.0'), ('mode', '0.0'), ('release', '100.0'), ('truePeak', '1.0')))
+        return (head + '<%s>\r\n%s%s</%s>\r\n' % (root, body, params, root)).encode()
+
+    write('preset-gain.zrv', preset())
+    write('preset-gain.xml', preset())
+    write('preset-empty.zrv', b'')
+    write('preset-hello.zrv', b'hello')
+    write('preset-other-root.zrv', preset(root='PRESET'))
+    write('preset-doctype-zero.zrv', preset(head='<!DOCTYPE PARAMETERS SYSTEM "/dev/zero">\n'))
+    write('preset-doctype-file.zrv', preset(head='<!DOCTYPE PARAMETERS [<!ENTITY g SYSTEM "preset-gain.zrv">]>\n', body='&g;'))
+    laughs = '<!ENTITY l0 "ha">' + ''.join('<!ENTITY l%d "%s">' % (i, ('&l%d;' % (i - 1)) * 10) for i in range(1, 10))
+    write('preset-laughs.zrv', preset(head='<!DOCTYPE PARAMETERS [%s]>\n' % laughs, body='<a b="&l9;"/>'))
+    write('preset-deep.zrv', preset(body='<a>' * 100_000 + '</a>' * 100_000))
+    write('preset-10mb.zrv', preset(body='<!--' + '0123456789' * 1_000_000 + '-->'))
+    write('preset-nan.zrv', preset(gain='nan'))
+    write('preset-inf.zrv', preset(gain='inf'))
+    write('preset-cut.zrv', preset()[:150])
+
     for rate in (1, 7999, 8000, 768000, 768001, 2**31 - 1, 2**31):
         wav(at('rate-%d.wav' % rate), one_second, rate=rate)
     with open(at('text.wav'), 'w') as f:

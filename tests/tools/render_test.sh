@@ -134,6 +134,28 @@ expect_failure "state a directory" "cannot read the state file" impulse.wav out.
 expect_render "state of 12 dB gain" "" "--min-peak 0.9" impulse.wav out.wav --state state-gain.bin
 expect_render "--set after the state" "" "--max-peak 0.6" impulse.wav out.wav --state state-gain.bin --set gain=0
 
+# A user preset file goes through the window's own loading, before any --set; one it would refuse (or not
+# find) is refused here before anything is written.
+ln -s /dev/zero "$work/preset-zero.zrv"
+mkdir "$work/preset-folder.zrv"
+expect_failure "missing preset" "cannot read the preset file: .*none.zrv$" impulse.wav out.wav --preset none.zrv
+expect_failure "preset a folder" "cannot read the preset file: .*preset-folder.zrv$" impulse.wav out.wav --preset preset-folder.zrv
+expect_failure "preset of another extension" "the preset was refused: .*preset-gain.xml does not end in .zrv$" impulse.wav out.wav --preset preset-gain.xml
+expect_failure "preset over the size cap" "the preset was refused: .*preset-10mb.zrv is larger than 64 KiB$" impulse.wav out.wav --preset preset-10mb.zrv
+expect_failure "preset 100,000 deep" "the preset was refused: .*preset-deep.zrv is larger than 64 KiB$" impulse.wav out.wav --preset preset-deep.zrv
+for name in empty hello other-root doctype-zero doctype-file laughs nan inf cut zero; do
+    expect_failure "preset $name" "the preset was refused: .*preset-$name.zrv is not a preset of this plug-in$" impulse.wav out.wav --preset preset-$name.zrv
+done
+expect_render "preset of 12 dB gain" "" "--min-peak 0.9" impulse.wav out.wav --preset preset-gain.zrv
+expect_render "--set after the preset" "" "--max-peak 0.6" impulse.wav out.wav --preset preset-gain.zrv --set gain=0
+
+# A factory preset by its number in the window's list.
+for bad in 0 251 1.5 x; do
+    expect_failure "--factory $bad" "--factory needs a whole number from 1 to 250, not '$bad'$" impulse.wav out.wav --factory "$bad"
+done
+expect_render "factory preset 20 (Pop Very Loud, 9 dB)" "" "--min-peak 0.9" impulse.wav out.wav --factory 20
+expect_render "factory preset 1 (Pop Very Soft Air TP, 0 dB)" "" "--max-peak 0.6" impulse.wav out.wav --factory 1
+
 # Only the frames the file holds, however long its header says it is; a warning when it says more.
 expect_render "3 s claimed, 1 s there" "claims 144000 frames, the file holds 48000: rendering 48000$" "" cut-short.wav out.wav
 expect_render "data length 0xFFFFFFFF" "claims 536870911 frames, the file holds 48000" "" piped.wav out.wav

@@ -32,6 +32,16 @@ struct EditorTestAccess
     static juce::ComboBox& presetList (Editor& e) { return e.presetDropdown; }
     static std::array<juce::TextButton*, 4> presetButtons (Editor& e) { return { &e.burgerButton, &e.saveButton, &e.previousButton, &e.nextButton }; }
     static void setPaintsAsDesigned (Editor& e, bool designed) { e.paintsAsDesigned = designed; }
+    static PresetManager& presetManager (Editor& e) { return *e.presetManager; }
+    static juce::PopupMenu burgerMenu (Editor& e) { return e.createBurgerMenu(); }
+    static juce::PopupMenu::Options burgerMenuOptions (Editor& e) { return e.burgerMenuOptions(); }
+    static void runMenuAction (juce::Component::SafePointer<Editor> e, int result) { Editor::runMenuAction (e, result); }
+    static void resetAllParameters (Editor& e) { e.resetAllParameters(); }
+    static void loadCustomPreset (Editor& e) { e.loadCustomPreset(); }
+    static void onPresetSaveClicked (Editor& e) { e.onPresetSaveClicked(); }
+    static void loadChosenPreset (juce::Component::SafePointer<Editor> e, const juce::File& file) { Editor::loadChosenPreset (e, dialog(), file); }
+    static void saveChosenPreset (juce::Component::SafePointer<Editor> e, const juce::File& file) { Editor::saveChosenPreset (e, dialog(), file); }
+    static std::unique_ptr<juce::FileChooser> dialog() { return std::make_unique<juce::FileChooser> ("Test", juce::File(), "*.zrv", true, false, nullptr); }
     static std::array<juce::Rectangle<int>, 4> meterRegions (Editor& e)
     {
         if (e.backgroundLayers == nullptr)
@@ -147,6 +157,76 @@ private:
     }
 
     std::vector<juce::Image> held;
+};
+
+/** A window system's window that needs no display: enough for a component on it to be showing. */
+class HeadlessPeer : public juce::ComponentPeer
+{
+public:
+    HeadlessPeer (juce::Component& c, int styleFlags)
+        : juce::ComponentPeer (c, styleFlags)
+    {
+    }
+
+    void* getNativeHandle() const override { return nullptr; }
+    void setVisible (bool) override {}
+    void setTitle (const juce::String&) override {}
+    void setBounds (const juce::Rectangle<int>& newBounds, bool) override { bounds = newBounds; }
+    juce::Rectangle<int> getBounds() const override { return bounds; }
+    juce::Point<float> localToGlobal (juce::Point<float> p) override { return p + bounds.getPosition().toFloat(); }
+    juce::Point<float> globalToLocal (juce::Point<float> p) override { return p - bounds.getPosition().toFloat(); }
+    void setMinimised (bool shouldBe) override { minimised = shouldBe; }
+    bool isMinimised() const override { return minimised; }
+    void setFullScreen (bool) override {}
+    bool isFullScreen() const override { return false; }
+    void setIcon (const juce::Image&) override {}
+    bool contains (juce::Point<int> p, bool) const override { return bounds.withZeroOrigin().contains (p); }
+    OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
+    juce::BorderSize<int> getFrameSize() const override { return {}; }
+    bool setAlwaysOnTop (bool) override { return false; }
+    void toFront (bool) override {}
+    void toBehind (juce::ComponentPeer*) override {}
+    bool isFocused() const override { return false; }
+    void grabFocus() override {}
+    void repaint (const juce::Rectangle<int>&) override {}
+    void performAnyPendingRepaintsNow() override {}
+    void setAlpha (float) override {}
+    juce::StringArray getAvailableRenderingEngines() override { return { "Software Renderer" }; }
+    void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
+
+private:
+    juce::Rectangle<int> bounds;
+    bool minimised = false;
+};
+
+/** The host's window around the plug-in's, so that the plug-in's window is showing: on a headless peer,
+    or with `onScreen` on the X display's own.
+*/
+class HostFrame : public juce::Component
+{
+public:
+    explicit HostFrame (juce::Component& content, bool onScreen = false)
+        : headless (! onScreen)
+    {
+        setSize (content.getWidth(), content.getHeight());
+        addAndMakeVisible (content);
+        setVisible (true);
+        addToDesktop (0);
+    }
+
+    ~HostFrame() override
+    {
+        removeAllChildren();
+        removeFromDesktop();
+    }
+
+private:
+    juce::ComponentPeer* createNewPeer (int styleFlags, void* native) override
+    {
+        return headless ? new HeadlessPeer (*this, styleFlags) : juce::Component::createNewPeer (styleFlags, native);
+    }
+
+    bool headless;
 };
 
 /** A processor with its window, shown as a host shows it (but on no screen). With `ticking` false the

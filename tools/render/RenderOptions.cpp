@@ -2,6 +2,8 @@
 
 #include "engine/ParameterState.h"
 
+#include <cmath>
+
 std::optional<double> parseNumber (const juce::String& text)
 {
     if (! isFiniteNumber (juce::var (text)))
@@ -79,12 +81,26 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             }
             options.settings.push_back ({ id, *value, valueText.trim() });
         }
-        else if (arg == "--state")
+        else if (arg == "--state" || arg == "--preset")
         {
             const auto text = valueAfter (i);
             if (! text)
                 return std::nullopt;
-            options.state = juce::File::getCurrentWorkingDirectory().getChildFile (*text);
+            (arg == "--state" ? options.state : options.preset) = juce::File::getCurrentWorkingDirectory().getChildFile (*text);
+        }
+        else if (arg == "--factory")
+        {
+            const auto text = valueAfter (i);
+            if (! text)
+                return std::nullopt;
+
+            const auto number = parseNumber (*text);
+            if (! number || *number != std::floor (*number) || *number < 1 || *number > 250)
+            {
+                error = "--factory needs a whole number from 1 to 250, not '" + *text + "'";
+                return std::nullopt;
+            }
+            options.factoryPreset = (int) *number;
         }
         else if (arg.startsWith ("--"))
         {
@@ -99,7 +115,7 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
 
     if (positional.size() != 2)
     {
-        error = "usage: zarvel-render IN OUT [--block N] [--set ID=VALUE]... [--state FILE] [--format 24|32]";
+        error = "usage: zarvel-render IN OUT [--block N] [--state FILE] [--preset FILE.zrv] [--factory N] [--set ID=VALUE]... [--format 24|32]";
         return std::nullopt;
     }
 

@@ -14,7 +14,8 @@ struct ParameterSetting
 
 struct RenderOptions
 {
-    juce::File input, output, state;
+    juce::File input, output, state, preset;
+    int factoryPreset = 0; // its number in the window's list, 1 to 250; 0 for none
     int blockSize = 512;
     int bitDepth = 32;
     std::vector<ParameterSetting> settings;
