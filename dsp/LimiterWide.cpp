@@ -287,6 +287,9 @@ const Kernels* wideKernels (int level)
     return level >= 1 && avx2 ? &k8 : nullptr;
 }
 #else
-const Kernels* wideKernels (int) { return nullptr; }
+const Kernels* wideKernels (int)
+{
+    return nullptr;
+}
 #endif
 } // namespace zdsp::limiter_detail

@@ -26,9 +26,15 @@ struct LineAligned
     }
     void deallocate (T* p, std::size_t) { std::free (p); }
     template <typename U>
-    bool operator== (const LineAligned<U>&) const { return true; }
+    bool operator== (const LineAligned<U>&) const
+    {
+        return true;
+    }
     template <typename U>
-    bool operator!= (const LineAligned<U>&) const { return false; }
+    bool operator!= (const LineAligned<U>&) const
+    {
+        return false;
+    }
 };
 template <typename T>
 using LineVector = std::vector<T, LineAligned<T>>;

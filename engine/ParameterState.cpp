@@ -32,8 +32,7 @@ void restoreParameterTree (juce::AudioProcessorValueTreeState& apvts, const juce
     auto tree = restored.createCopy();
 
     for (auto child : tree)
-        if (child.hasProperty (valueProperty)
-            && ! isFiniteNumber (child.getProperty (valueProperty)))
+        if (child.hasProperty (valueProperty) && ! isFiniteNumber (child.getProperty (valueProperty)))
             child.removeProperty (valueProperty, nullptr);
 
     // Left to itself the framework appends a bare child for a missing parameter and so resets it to its

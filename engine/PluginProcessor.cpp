@@ -6,25 +6,24 @@
 
 namespace
 {
-    const juce::String pluginName { "Zarvel True Peak Limiter" };
+const juce::String pluginName { "Zarvel True Peak Limiter" };
 
-    const juce::String* const listenedParameters[] = { &gainID, &ceilingID, &releaseID, &attackID,
-                                                       &lookaheadID, &airID, &truePeakID, &modeID };
+const juce::String* const listenedParameters[] = { &gainID, &ceilingID, &releaseID, &attackID, &lookaheadID, &airID, &truePeakID, &modeID };
 
-    std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id,
-                                                          const juce::String& name,
-                                                          float minimum,
-                                                          float maximum,
-                                                          float defaultValue,
-                                                          const juce::String& label)
-    {
-        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
-                                                            name,
-                                                            juce::NormalisableRange<float> { minimum, maximum, 0.1f, 1.0f },
-                                                            defaultValue,
-                                                            juce::AudioParameterFloatAttributes().withLabel (label));
-    }
+std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id,
+                                                      const juce::String& name,
+                                                      float minimum,
+                                                      float maximum,
+                                                      float defaultValue,
+                                                      const juce::String& label)
+{
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
+                                                        name,
+                                                        juce::NormalisableRange<float> { minimum, maximum, 0.1f, 1.0f },
+                                                        defaultValue,
+                                                        juce::AudioParameterFloatAttributes().withLabel (label));
 }
+} // namespace
 
 NVZarvelAudioProcessor::NVZarvelAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -63,7 +62,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout NVZarvelAudioProcessor::crea
 
 NVZarvelAudioProcessor::ParameterValues NVZarvelAudioProcessor::readParameterTree() const
 {
-    auto value = [this] (const juce::String& id) { return apvts.getRawParameterValue (id)->load(); };
+    auto value = [this] (const juce::String& id)
+    { return apvts.getRawParameterValue (id)->load(); };
 
     return { value (gainID),
              value (ceilingID),
@@ -77,8 +77,7 @@ NVZarvelAudioProcessor::ParameterValues NVZarvelAudioProcessor::readParameterTre
 
 NVZarvelAudioProcessor::ParameterValues NVZarvelAudioProcessor::readMirrors() const
 {
-    return { gainDb.load(), ceilingDb.load(), releasePercent.load(), attackPercent.load(),
-             lookaheadMs.load(), airEnabled.load(), truePeakEnabled.load(), modeIndex.load() };
+    return { gainDb.load(), ceilingDb.load(), releasePercent.load(), attackPercent.load(), lookaheadMs.load(), airEnabled.load(), truePeakEnabled.load(), modeIndex.load() };
 }
 
 void NVZarvelAudioProcessor::updateParameters()

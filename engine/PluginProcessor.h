@@ -72,8 +72,7 @@ private:
 
         bool operator== (const ParameterValues& other) const
         {
-            return gain == other.gain && ceiling == other.ceiling && release == other.release && attack == other.attack
-                && lookahead == other.lookahead && air == other.air && truePeak == other.truePeak && mode == other.mode;
+            return gain == other.gain && ceiling == other.ceiling && release == other.release && attack == other.attack && lookahead == other.lookahead && air == other.air && truePeak == other.truePeak && mode == other.mode;
         }
     };
     ParameterValues readParameterTree() const;

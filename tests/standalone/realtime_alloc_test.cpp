@@ -13,18 +13,18 @@
 
 namespace
 {
-    thread_local bool countThisThread = false;
-    std::atomic<long> audioThreadAllocations { 0 };
+thread_local bool countThisThread = false;
+std::atomic<long> audioThreadAllocations { 0 };
 
-    void* allocate (std::size_t size)
-    {
-        if (countThisThread)
-            audioThreadAllocations.fetch_add (1);
-        if (auto* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-        throw std::bad_alloc();
-    }
+void* allocate (std::size_t size)
+{
+    if (countThisThread)
+        audioThreadAllocations.fetch_add (1);
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
 }
+} // namespace
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
@@ -59,8 +59,7 @@ TEST (RealTime, NoAllocationWhileProcessingOrBypassedWithChangesFromAnotherThrea
                                         setParameter (processor, airID, (float) ((step / 25) % 2));
                                     ++step;
                                     std::this_thread::sleep_for (std::chrono::microseconds (200));
-                                }
-                            });
+                                } });
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -88,8 +87,7 @@ TEST (RealTime, NoAllocationWhileProcessingOrBypassedWithChangesFromAnotherThrea
                                    processor.processBlock (buffer, midi);
                            }
                            countThisThread = false;
-                           allocations = audioThreadAllocations.load();
-                       });
+                           allocations = audioThreadAllocations.load(); });
     audio.join();
     running = false;
     automation.join();

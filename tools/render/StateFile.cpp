@@ -4,10 +4,10 @@
 
 namespace
 {
-    // Far above any chunk the processor accepts, whose text is limited to a few tens of KiB; a device such
-    // as /dev/zero stops here too.
-    constexpr int maxStateFileBytes = 1 << 20;
-}
+// Far above any chunk the processor accepts, whose text is limited to a few tens of KiB; a device such
+// as /dev/zero stops here too.
+constexpr int maxStateFileBytes = 1 << 20;
+} // namespace
 
 juce::String restoreStateFile (const juce::File& file, NVZarvelAudioProcessor& processor)
 {

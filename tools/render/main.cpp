@@ -19,69 +19,72 @@
 
 namespace
 {
-    int fail (const juce::String& message)
-    {
-        std::cerr << "zarvel-render: " << message << std::endl;
-        return 1;
-    }
-
-    void warn (const juce::String& message)
-    {
-        std::cerr << "zarvel-render: warning: " << message << std::endl;
-    }
-
-    // Rates the processor serves sensibly; far outside them it would prepare for minutes or not at all.
-    constexpr double lowestRate = 8000.0, highestRate = 768000.0;
-
-    bool isServedRate (double rate)
-    {
-        return rate >= lowestRate && rate <= highestRate;
-    }
-
-    juce::String rateRefusal (double rate)
-    {
-        const bool whole = std::isfinite (rate) && rate == std::floor (rate) && std::abs (rate) < 1.0e15;
-        return "sample rate " + (whole ? juce::String ((juce::int64) rate) : juce::String (rate)) + " Hz is outside "
-               + juce::String ((int) lowestRate) + " to " + juce::String ((int) highestRate) + " Hz";
-    }
-
-    class Progress
-    {
-    public:
-        explicit Progress (juce::int64 totalSamples) : total (juce::jmax ((juce::int64) 1, totalSamples)), enabled (isatty (STDERR_FILENO) != 0) {}
-
-        void show (juce::int64 done)
-        {
-            const int percent = (int) (100 * juce::jmin (done, total) / total);
-            if (! enabled || percent == lastPercent)
-                return;
-
-            lastPercent = percent;
-            const int filled = percent / 2;
-            std::cerr << "\r[" << std::string ((size_t) filled, '#') << std::string ((size_t) (50 - filled), ' ') << "] " << percent << "%" << std::flush;
-        }
-
-        void finish()
-        {
-            if (enabled)
-                std::cerr << std::endl;
-        }
-
-    private:
-        juce::int64 total;
-        bool enabled;
-        int lastPercent = -1;
-    };
-
-    juce::String knownParameters (NVZarvelAudioProcessor& processor)
-    {
-        juce::StringArray ids;
-        for (auto* parameter : processor.getParameters())
-            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-                ids.add (withId->paramID);
-        return ids.joinIntoString (", ");
-    }
+int fail (const juce::String& message)
+{
+    std::cerr << "zarvel-render: " << message << std::endl;
+    return 1;
 }
+
+void warn (const juce::String& message)
+{
+    std::cerr << "zarvel-render: warning: " << message << std::endl;
+}
+
+// Rates the processor serves sensibly; far outside them it would prepare for minutes or not at all.
+constexpr double lowestRate = 8000.0, highestRate = 768000.0;
+
+bool isServedRate (double rate)
+{
+    return rate >= lowestRate && rate <= highestRate;
+}
+
+juce::String rateRefusal (double rate)
+{
+    const bool whole = std::isfinite (rate) && rate == std::floor (rate) && std::abs (rate) < 1.0e15;
+    return "sample rate " + (whole ? juce::String ((juce::int64) rate) : juce::String (rate)) + " Hz is outside " + juce::String ((int) lowestRate) + " to " + juce::String ((int) highestRate) + " Hz";
+}
+
+class Progress
+{
+public:
+    explicit Progress (juce::int64 totalSamples)
+        : total (juce::jmax ((juce::int64) 1, totalSamples))
+        , enabled (isatty (STDERR_FILENO) != 0)
+    {
+    }
+
+    void show (juce::int64 done)
+    {
+        const int percent = (int) (100 * juce::jmin (done, total) / total);
+        if (! enabled || percent == lastPercent)
+            return;
+
+        lastPercent = percent;
+        const int filled = percent / 2;
+        std::cerr << "\r[" << std::string ((size_t) filled, '#') << std::string ((size_t) (50 - filled), ' ') << "] " << percent << "%" << std::flush;
+    }
+
+    void finish()
+    {
+        if (enabled)
+            std::cerr << std::endl;
+    }
+
+private:
+    juce::int64 total;
+    bool enabled;
+    int lastPercent = -1;
+};
+
+juce::String knownParameters (NVZarvelAudioProcessor& processor)
+{
+    juce::StringArray ids;
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            ids.add (withId->paramID);
+    return ids.joinIntoString (", ");
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -167,8 +170,7 @@ int main (int argc, char** argv)
 
     const auto inputLength = framesPresent (*reader, sampleData);
     if (inputLength < reader->lengthInSamples)
-        warn ("the header of " + options->input.getFullPathName() + " claims " + juce::String (reader->lengthInSamples)
-              + " frames, the file holds " + juce::String (inputLength) + ": rendering " + juce::String (inputLength));
+        warn ("the header of " + options->input.getFullPathName() + " claims " + juce::String (reader->lengthInSamples) + " frames, the file holds " + juce::String (inputLength) + ": rendering " + juce::String (inputLength));
     const auto totalLength = inputLength + latency;
     // Files are read and written in runs of whole blocks, far fewer calls than a block at a time; the
     // processor still sees blocks of blockSize from the first sample on.
