@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  juce-modules-source libebur128-dev libfftw3-dev
+  juce-modules-source libebur128-dev
   jalv jackd2 lilv-utils ardour xvfb imagemagick sox ffmpeg python3 python3-pil python3-numpy
   fonts-dejavu-core
 )

@@ -22,7 +22,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEL_TSAN=ON -DZARVEL_BENCH=OFF
-cmake --build build-tsan -j "$jobs" --target concurrency_test zarvel_tests
+cmake --build build-tsan -j "$jobs" --target concurrency_test zarvel_tests zarvel_dsp_tests
 TSAN_OPTIONS=halt_on_error=1:exitcode=66 ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
     -R '^(Concurrency\.|PresetManagerTest\.HostSaves|HandOver\.|Determinism\.|DspAirEQ\.)'
 

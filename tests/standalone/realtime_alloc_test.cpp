@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <limits>
@@ -24,6 +25,17 @@ void* allocate (std::size_t size)
         return p;
     throw std::bad_alloc();
 }
+
+// The DSP layers' buffers are over-aligned: they come through these.
+void* allocateAligned (std::size_t size, std::align_val_t align)
+{
+    if (countThisThread)
+        audioThreadAllocations.fetch_add (1);
+    const auto a = (std::size_t) align;
+    if (auto* p = std::aligned_alloc (a, (std::max<std::size_t> (size, 1) + a - 1) / a * a))
+        return p;
+    throw std::bad_alloc();
+}
 } // namespace
 
 void* operator new (std::size_t size) { return allocate (size); }
@@ -34,6 +46,12 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void* operator new (std::size_t size, std::align_val_t align) { return allocateAligned (size, align); }
+void* operator new[] (std::size_t size, std::align_val_t align) { return allocateAligned (size, align); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 
 using namespace testing_support;
 
