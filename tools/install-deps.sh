@@ -3,8 +3,9 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config clang-14 libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev googletest
   juce-modules-source libebur128-dev
+  g++-mingw-w64-x86-64-posix wine64
   jalv jackd2 lilv-utils ardour xvfb imagemagick sox ffmpeg python3 python3-pil python3-numpy
   fonts-dejavu-core
 )

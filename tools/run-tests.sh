@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the plug-in and its tests and runs every test: the plain Release build (host tests included),
-# the ASan+UBSan build, the threading test under ThreadSanitizer and, when present, the state fuzzer.
+# the DSP layers built for Windows and run under wine, the ASan+UBSan build, the threading tests under
+# ThreadSanitizer and the state fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -16,6 +17,9 @@ configure_and_build build -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir build --output-on-failure -j "$jobs" -E '^host\.'
 # The hosts run JACK and Ardour in real time: give them the machine rather than share it with the rest.
 ctest --test-dir build --output-on-failure -j 4 -R '^host\.'
+
+# The DSP layers and their tests for 64-bit Windows, under wine: the same bits as the Linux build's.
+ZARVEL_JOBS=$jobs bash tools/run-windows-tests.sh build
 
 configure_and_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEL_SANITIZE=ON -DZARVEL_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
