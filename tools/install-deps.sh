@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev googletest
-  juce-modules-source libebur128-dev
+  juce-modules-source libebur128-dev libflac-dev libpng-dev libjpeg-dev zlib1g-dev binutils
   g++-mingw-w64-x86-64-posix wine64
   jalv jackd2 lilv-utils ardour xvfb imagemagick sox ffmpeg python3 python3-pil python3-numpy
   fonts-dejavu-core
