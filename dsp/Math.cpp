@@ -56,9 +56,7 @@ namespace
     double reduce (double x, int& quadrant)
     {
         const double n = std::floor (x * kTwoOverPi + 0.5);
-        quadrant = (int) (std::int64_t) std::fmod (n, 4.0);
-        if (quadrant < 0)
-            quadrant += 4;
+        quadrant = (int) ((std::int64_t) n & 3); // n mod 4, also for negative n
         return ((x - n * kPio2a) - n * kPio2b) - n * kPio2c;
     }
 
