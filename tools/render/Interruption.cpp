@@ -7,9 +7,9 @@ namespace
 {
 volatile std::sig_atomic_t received = 0;
 
-extern "C" void onInterruption (int signal)
+extern "C"
 {
-    received = signal;
+    static void onInterruption (int signal) { received = signal; }
 }
 } // namespace
 
