@@ -24,7 +24,7 @@ namespace
     // The K-weighted energy of each frame, both channels weighted 1. Direct form I, the feedback of the
     // previous output added last: the only chain from one sample to the next is one multiply and one add
     // per filter. State per channel c: x1, x2, y1, y2, z1, z2 at state[2 * k + c].
-    void weighEnergies (const float* left, const float* right, std::size_t n, float* energies, const Coefficients& s, const Coefficients& h, double* state)
+    void weighEnergiesPortable (const float* left, const float* right, std::size_t n, float* energies, const Coefficients& s, const Coefficients& h, double* state)
     {
         double x1[2], x2[2], y1[2], y2[2], z1[2], z2[2];
         for (int c = 0; c < 2; ++c)
@@ -64,6 +64,39 @@ namespace
             state[10 + c] = settle (z2[c]);
         }
     }
+
+#if ZDSP_X86
+    // The same per channel, both channels in one vector: lane c computes exactly what the loop above
+    // computes for channel c.
+    ZDSP_AVX2 void weighEnergiesWide (const float* left, const float* right, std::size_t n, float* energies, const Coefficients& s, const Coefficients& h, double* state)
+    {
+        __m128d x1 = _mm_loadu_pd (state), x2 = _mm_loadu_pd (state + 2), y1 = _mm_loadu_pd (state + 4);
+        __m128d y2 = _mm_loadu_pd (state + 6), z1 = _mm_loadu_pd (state + 8), z2 = _mm_loadu_pd (state + 10);
+        const __m128d sb0 = _mm_set1_pd (s.b0), sb1 = _mm_set1_pd (s.b1), sb2 = _mm_set1_pd (s.b2), sa1 = _mm_set1_pd (s.a1), sa2 = _mm_set1_pd (s.a2);
+        const __m128d hb0 = _mm_set1_pd (h.b0), hb1 = _mm_set1_pd (h.b1), hb2 = _mm_set1_pd (h.b2), ha1 = _mm_set1_pd (h.a1), ha2 = _mm_set1_pd (h.a2);
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const __m128d x = _mm_set_pd ((double) right[i], (double) left[i]);
+            const __m128d y = _mm_sub_pd (_mm_sub_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (sb0, x), _mm_mul_pd (sb1, x1)), _mm_mul_pd (sb2, x2)), _mm_mul_pd (sa2, y2)), _mm_mul_pd (sa1, y1));
+            const __m128d z = _mm_sub_pd (_mm_sub_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (hb0, y), _mm_mul_pd (hb1, y1)), _mm_mul_pd (hb2, y2)), _mm_mul_pd (ha2, z2)), _mm_mul_pd (ha1, z1));
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            z2 = z1;
+            z1 = z;
+            const __m128d squares = _mm_mul_pd (z, z);
+            energies[i] = (float) (_mm_cvtsd_f64 (squares) + _mm_cvtsd_f64 (_mm_unpackhi_pd (squares, squares)));
+        }
+        const __m128d last[6] = { x1, x2, y1, y2, z1, z2 };
+        for (int k = 0; k < 6; ++k)
+        {
+            _mm_storeu_pd (state + 2 * k, last[k]);
+            for (int c = 0; c < 2; ++c)
+                state[2 * k + c] = settle (state[2 * k + c]);
+        }
+    }
+#endif
 
     using Slide = ShortTermLoudness::Slide;
 
@@ -146,10 +179,14 @@ ShortTermLoudness::ShortTermLoudness() { set_kernel_level (1); }
 
 void ShortTermLoudness::set_kernel_level (int level)
 {
+    weighEnergies = weighEnergiesPortable;
     slideWindow = slideWindowPortable;
 #if ZDSP_X86
     if (level >= 1 && cpuHasAvx2())
+    {
+        weighEnergies = weighEnergiesWide;
         slideWindow = slideWindowWide;
+    }
 #endif
 }
 

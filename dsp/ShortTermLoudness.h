@@ -48,6 +48,7 @@ public:
     };
 
 private:
+    void (*weighEnergies) (const float* left, const float* right, std::size_t n, float* energies, const Biquad& shelf, const Biquad& highPass, double* state) = nullptr;
     Slide (*slideWindow) (float* window, const float* energies, std::size_t n) = nullptr;
 
     Biquad shelf {}, highPass {};
