@@ -9,88 +9,88 @@
 
 namespace
 {
-    juce::AudioBuffer<float> hotStereo (double rate, int length)
+juce::AudioBuffer<float> hotStereo (double rate, int length)
+{
+    const auto left = zsig::hotMix (rate, (std::size_t) length, 4.0f, 1);
+    const auto right = zsig::hotMix (rate, (std::size_t) length, 4.0f, 2);
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int i = 0; i < length; ++i)
     {
-        const auto left = zsig::hotMix (rate, (std::size_t) length, 4.0f, 1);
-        const auto right = zsig::hotMix (rate, (std::size_t) length, 4.0f, 2);
-        juce::AudioBuffer<float> buffer (2, length);
-        for (int i = 0; i < length; ++i)
-        {
-            buffer.setSample (0, i, left[(size_t) i]);
-            buffer.setSample (1, i, right[(size_t) i]);
-        }
-        return buffer;
+        buffer.setSample (0, i, left[(size_t) i]);
+        buffer.setSample (1, i, right[(size_t) i]);
     }
+    return buffer;
+}
 
-    void BM_ProcessBlock (benchmark::State& state)
+void BM_ProcessBlock (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const int block = (int) state.range (0);
+    const bool truePeak = state.range (1) != 0, air = state.range (2) != 0;
+    NVZarvelAudioProcessor processor;
+    testing_support::setParameter (processor, truePeakID, truePeak ? 1.0f : 0.0f);
+    testing_support::setParameter (processor, airID, air ? 1.0f : 0.0f);
+    testing_support::prepareStereo (processor, 48000.0, block);
+
+    const auto mix = hotStereo (48000.0, 48000);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    int position = 0;
+
+    for (auto _ : state)
     {
-        juce::ScopedJuceInitialiser_GUI juce;
-        const int block = (int) state.range (0);
-        const bool truePeak = state.range (1) != 0, air = state.range (2) != 0;
-        NVZarvelAudioProcessor processor;
-        testing_support::setParameter (processor, truePeakID, truePeak ? 1.0f : 0.0f);
-        testing_support::setParameter (processor, airID, air ? 1.0f : 0.0f);
-        testing_support::prepareStereo (processor, 48000.0, block);
-
-        const auto mix = hotStereo (48000.0, 48000);
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
-        int position = 0;
-
-        for (auto _ : state)
-        {
-            if (position + block > mix.getNumSamples())
-                position = 0;
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom (c, 0, mix, c, position, block);
-            processor.processBlock (buffer, midi);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-            position += block;
-        }
-        state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * block,
-                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        if (position + block > mix.getNumSamples())
+            position = 0;
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, mix, c, position, block);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        position += block;
     }
+    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * block,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 
-    void BM_MeteringStage (benchmark::State& state)
+void BM_MeteringStage (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const int block = 512;
+    NVZarvelAudioProcessor processor;
+    testing_support::prepareStereo (processor, 48000.0, block);
+    const auto mix = hotStereo (48000.0, 48000);
+    juce::AudioBuffer<float> buffer (2, block);
+    int position = 0;
+
+    for (auto _ : state)
     {
-        juce::ScopedJuceInitialiser_GUI juce;
-        const int block = 512;
-        NVZarvelAudioProcessor processor;
-        testing_support::prepareStereo (processor, 48000.0, block);
-        const auto mix = hotStereo (48000.0, 48000);
-        juce::AudioBuffer<float> buffer (2, block);
-        int position = 0;
-
-        for (auto _ : state)
-        {
-            if (position + block > mix.getNumSamples())
-                position = 0;
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom (c, 0, mix, c, position, block);
-            ProcessorTestAccess::measureWithGain (processor, buffer, 0.5f);
-            position += block;
-        }
-        state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * block,
-                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        if (position + block > mix.getNumSamples())
+            position = 0;
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, mix, c, position, block);
+        ProcessorTestAccess::measureWithGain (processor, buffer, 0.5f);
+        position += block;
     }
-    // A new instance's preparation at 48 kHz, True Peak and Air on. The first repetition is the process's
-    // first preparation (the one a render or a freshly loaded instance pays), the others find the
-    // equaliser's FFT plans made.
-    void BM_PrepareToPlay (benchmark::State& state)
+    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * block,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+// A new instance's preparation at 48 kHz, True Peak and Air on. The first repetition is the process's
+// first preparation (the one a render or a freshly loaded instance pays), the others find the
+// equaliser's FFT plans made.
+void BM_PrepareToPlay (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    for (auto _ : state)
     {
-        juce::ScopedJuceInitialiser_GUI juce;
-        for (auto _ : state)
-        {
-            state.PauseTiming();
-            auto processor = std::make_unique<NVZarvelAudioProcessor>();
-            state.ResumeTiming();
-            testing_support::prepareStereo (*processor, 48000.0, 512);
-            state.PauseTiming();
-            processor.reset();
-            state.ResumeTiming();
-        }
+        state.PauseTiming();
+        auto processor = std::make_unique<NVZarvelAudioProcessor>();
+        state.ResumeTiming();
+        testing_support::prepareStereo (*processor, 48000.0, 512);
+        state.PauseTiming();
+        processor.reset();
+        state.ResumeTiming();
     }
 }
+} // namespace
 
 BENCHMARK (BM_PrepareToPlay)->Iterations (1)->Repetitions (5)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ProcessBlock)->ArgNames ({ "block", "truePeak", "air" })->Args ({ 512, 1, 1 })->Args ({ 512, 1, 0 })->Args ({ 512, 0, 0 })->Args ({ 64, 1, 1 })->Args ({ 4096, 1, 1 });

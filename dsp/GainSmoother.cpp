@@ -1,4 +1,5 @@
 #include "dsp/GainSmoother.h"
+#include "dsp/Math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +8,7 @@ namespace zdsp
 {
 void GainSmoother::set_max_rise_db (float dbPerSample)
 {
-    riseFactor = dbPerSample > 0.0f && std::isfinite (dbPerSample) ? std::pow (10.0f, dbPerSample / 20.0f) : 1.0e30f;
+    riseFactor = dbPerSample > 0.0f && std::isfinite (dbPerSample) ? (float) math::pow (10.0, (double) dbPerSample / 20.0) : 1.0e30f;
 }
 
 void GainSmoother::reset()

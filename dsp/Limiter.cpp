@@ -266,7 +266,8 @@ void Limiter::deriveShape()
         else if (c >= release.holdAfter)
         {
             const float u = (float) (c - release.holdAfter) * invReleaseLen;
-            v = family == kLinear ? releaseShape<kLinear> (u) : family == kHermite ? releaseShape<kHermite> (u) : releaseShape<kExponential> (u);
+            v = family == kLinear ? releaseShape<kLinear> (u) : family == kHermite ? releaseShape<kHermite> (u)
+                                                                                   : releaseShape<kExponential> (u);
         }
         releaseTable[c] = v;
     }

@@ -2,6 +2,8 @@
 
 // Helpers shared by the limiter's settings code and its chunked stages.
 
+#include "dsp/Math.h"
+
 #include <algorithm>
 #include <array>
 #include <cfloat>
@@ -76,11 +78,11 @@ struct ExpTable
     std::array<float, size + 2> v {};
     ExpTable()
     {
-        const double e = std::exp (-5.0);
+        const double e = math::exp (-5.0);
         for (int i = 0; i <= size + 1; ++i)
         {
             const double u = std::min (1.0, (double) i / size);
-            v[(size_t) i] = (float) (1.0 - (std::exp (-5.0 * u) - e) / (1.0 - e));
+            v[(size_t) i] = (float) (1.0 - (math::exp (-5.0 * u) - e) / (1.0 - e));
         }
     }
     float operator() (float u) const

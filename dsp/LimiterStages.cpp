@@ -60,7 +60,9 @@ void Limiter::detect (const float* sideChain, std::size_t n)
     // request pos + 1 + i lives at ring index pos + 2 + i, where its right neighbour's sample goes too
     if (n > 2)
         forRuns (
-            n - 2, mask, [&] (std::size_t i, std::size_t run, std::size_t q)
+            n - 2,
+            mask,
+            [&] (std::size_t i, std::size_t run, std::size_t q)
             { kernels->requests (sideChain + i, reqRing.data() + q, xRing.data() + q, run, thr); },
             pos + 2);
     reqRing[reqAt (pos - 1 + n)] = plainRequest (sideChain[n - 1], thr);
@@ -105,30 +107,43 @@ void Limiter::shape (std::uint64_t t0, const float* hold, float* y, std::size_t 
     const Kernels& k = *kernels;
     if (family == kLinear)
         forRuns (
-            n, mask, [&] (std::size_t i, std::size_t run, std::size_t q, std::size_t o)
+            n,
+            mask,
+            [&] (std::size_t i, std::size_t run, std::size_t q, std::size_t o)
             {
                 carry0 = k.quantisedPrefix (hold + i, quantum, r0 + q, run, carry0);
                 k.boxGain (r0 + q, r0 + o, boxScale[0], y + i, run);
             },
-            t0, t0 - boxLen[0]);
+            t0,
+            t0 - boxLen[0]);
     else if (family == kHermite)
         forRuns (
-            n, mask, [&] (std::size_t i, std::size_t run, std::size_t q, std::size_t o0, std::size_t o1)
+            n,
+            mask,
+            [&] (std::size_t i, std::size_t run, std::size_t q, std::size_t o0, std::size_t o1)
             {
                 carry0 = k.quantisedPrefix (hold + i, quantum, r0 + q, run, carry0);
                 carry1 = k.stagePrefix (r0 + q, r0 + o0, stageShift, r1 + q, run, carry1);
                 k.boxGain (r1 + q, r1 + o1, boxScale[1], y + i, run);
             },
-            t0, t0 - boxLen[0], t0 - boxLen[1]);
+            t0,
+            t0 - boxLen[0],
+            t0 - boxLen[1]);
     else
         forRuns (
-            n, mask, [&] (std::size_t i, std::size_t run, std::size_t q, std::size_t o0, std::size_t o1, std::size_t o2, std::size_t o3)
+            n,
+            mask,
+            [&] (std::size_t i, std::size_t run, std::size_t q, std::size_t o0, std::size_t o1, std::size_t o2, std::size_t o3)
             {
                 carry0 = k.quantisedPrefix (hold + i, quantum, r0 + q, run, carry0);
                 const std::uint32_t* old[4] = { r0 + o0, r0 + o1, r0 + o2, r0 + o3 };
                 k.boxes4Gain (r0 + q, old, boxScale, y + i, run);
             },
-            t0, t0 - boxLen[0], t0 - boxLen[1], t0 - boxLen[2], t0 - boxLen[3]);
+            t0,
+            t0 - boxLen[0],
+            t0 - boxLen[1],
+            t0 - boxLen[2],
+            t0 - boxLen[3]);
 }
 
 void Limiter::process (float* gain, const float* sideChain, std::size_t n)
@@ -147,7 +162,9 @@ void Limiter::process (float* gain, const float* sideChain, std::size_t n)
         // The follower also clamps each gain to its sample's own request, which makes the ceiling exact.
         if (feedLag != 0)
             forRuns (
-                c, mask, [&] (std::size_t i, std::size_t run, std::size_t q)
+                c,
+                mask,
+                [&] (std::size_t i, std::size_t run, std::size_t q)
                 { kernels->release (release, y + i, reqRing.data() + q, gain + i, run); },
                 pos - nlk + 1);
         else

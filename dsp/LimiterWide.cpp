@@ -1,26 +1,22 @@
 // The limiter's inner loops for CPUs with AVX2: eight lanes at a time, each lane computing exactly what
 // the portable loop computes, which also finishes every chunk's last few samples.
 #include "dsp/LimiterKernels.h"
-
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    #include <immintrin.h>
-    #define ZARVEL_WIDE __attribute__ ((target ("avx2")))
-#endif
+#include "dsp/Simd.h"
 
 namespace zdsp::limiter_detail
 {
-#if defined(ZARVEL_WIDE)
+#if ZDSP_X86
 namespace
 {
     const Kernels& portable() { return portableKernels(); }
 
-    ZARVEL_WIDE inline __m256 fabs8 (__m256 v) { return _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff))); }
-    ZARVEL_WIDE inline __m256 lastLane (__m256 v) { return _mm256_permutevar8x32_ps (v, _mm256_set1_epi32 (7)); }
-    ZARVEL_WIDE inline __m256i lastLane (__m256i v) { return _mm256_permutevar8x32_epi32 (v, _mm256_set1_epi32 (7)); }
+    ZDSP_AVX2 inline __m256 fabs8 (__m256 v) { return _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff))); }
+    ZDSP_AVX2 inline __m256 lastLane (__m256 v) { return _mm256_permutevar8x32_ps (v, _mm256_set1_epi32 (7)); }
+    ZDSP_AVX2 inline __m256i lastLane (__m256i v) { return _mm256_permutevar8x32_epi32 (v, _mm256_set1_epi32 (7)); }
 
     // Inclusive running minimum across the eight lanes, lane 0 first. A lane may meet itself again (the
     // minimum does not mind), so each step is one permute and one min.
-    ZARVEL_WIDE inline __m256 scanMin (__m256 v)
+    ZDSP_AVX2 inline __m256 scanMin (__m256 v)
     {
         v = _mm256_min_ps (v, _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (0, 0, 1, 2, 3, 4, 5, 6)));
         v = _mm256_min_ps (v, _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (0, 1, 0, 1, 2, 3, 4, 5)));
@@ -28,7 +24,7 @@ namespace
     }
 
     // Inclusive running minimum across the lanes, lane 7 first.
-    ZARVEL_WIDE inline __m256 scanMinBackward (__m256 v)
+    ZDSP_AVX2 inline __m256 scanMinBackward (__m256 v)
     {
         v = _mm256_min_ps (v, _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (1, 2, 3, 4, 5, 6, 7, 7)));
         v = _mm256_min_ps (v, _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (2, 3, 4, 5, 6, 7, 6, 7)));
@@ -36,14 +32,14 @@ namespace
     }
 
     // Inclusive running sum across the lanes, wrapping.
-    ZARVEL_WIDE inline __m256i scanAdd (__m256i v)
+    ZDSP_AVX2 inline __m256i scanAdd (__m256i v)
     {
         v = _mm256_add_epi32 (v, _mm256_slli_si256 (v, 4));
         v = _mm256_add_epi32 (v, _mm256_slli_si256 (v, 8));
         return _mm256_add_epi32 (v, _mm256_shuffle_epi32 (_mm256_permute2x128_si256 (v, v, 0x08), 0xff));
     }
 
-    ZARVEL_WIDE void requests (const float* xs, float* req, float* xOut, std::size_t n, float thr)
+    ZDSP_AVX2 void requests (const float* xs, float* req, float* xOut, std::size_t n, float thr)
     {
         const __m256 t = _mm256_set1_ps (thr), largest = _mm256_set1_ps (FLT_MAX), one = _mm256_set1_ps (1.0f);
         const __m256 eighth = _mm256_set1_ps (0.125f), minGain = _mm256_set1_ps (kMinGain), zero = _mm256_setzero_ps();
@@ -66,12 +62,12 @@ namespace
     // Running minima need few shuffles when the samples are in memory: the minimum of the eight samples
     // ending at each lane is four overlapping loads and one half-swap with the previous vector, and
     // the running minimum is that against the previous vector's running minimum, lane by lane.
-    ZARVEL_WIDE inline __m256 minOf4 (const float* x) // lane i: minimum of x[i - 3 .. i]
+    ZDSP_AVX2 inline __m256 minOf4 (const float* x) // lane i: minimum of x[i - 3 .. i]
     {
         return _mm256_min_ps (_mm256_min_ps (_mm256_loadu_ps (x), _mm256_loadu_ps (x - 1)), _mm256_min_ps (_mm256_loadu_ps (x - 2), _mm256_loadu_ps (x - 3)));
     }
 
-    ZARVEL_WIDE float prefixMin (const float* src, const float* sfx, float* out, std::size_t n, float pm)
+    ZDSP_AVX2 float prefixMin (const float* src, const float* sfx, float* out, std::size_t n, float pm)
     {
         std::size_t k = 0;
         if (n >= 8)
@@ -97,12 +93,12 @@ namespace
         return portable().prefixMin (src + k, sfx + k, out + k, n - k, pm);
     }
 
-    ZARVEL_WIDE inline __m256 minOf4Ahead (const float* x) // lane i: minimum of x[i .. i + 3]
+    ZDSP_AVX2 inline __m256 minOf4Ahead (const float* x) // lane i: minimum of x[i .. i + 3]
     {
         return _mm256_min_ps (_mm256_min_ps (_mm256_loadu_ps (x), _mm256_loadu_ps (x + 1)), _mm256_min_ps (_mm256_loadu_ps (x + 2), _mm256_loadu_ps (x + 3)));
     }
 
-    ZARVEL_WIDE void suffixMin (const float* src, float* suf, std::size_t n, float run)
+    ZDSP_AVX2 void suffixMin (const float* src, float* suf, std::size_t n, float run)
     {
         std::size_t k = n;
         if (n >= 8)
@@ -128,7 +124,7 @@ namespace
         portable().suffixMin (src, suf, k, run);
     }
 
-    ZARVEL_WIDE std::uint32_t quantisedPrefix (const float* hold, float q, std::uint32_t* p, std::size_t n, std::uint32_t carry)
+    ZDSP_AVX2 std::uint32_t quantisedPrefix (const float* hold, float q, std::uint32_t* p, std::size_t n, std::uint32_t carry)
     {
         std::size_t k = 0;
         if (n >= 8)
@@ -147,7 +143,7 @@ namespace
         return portable().quantisedPrefix (hold + k, q, p + k, n - k, carry);
     }
 
-    ZARVEL_WIDE std::uint32_t stagePrefix (const std::uint32_t* p, const std::uint32_t* old, unsigned shift, std::uint32_t* out, std::size_t n, std::uint32_t carry)
+    ZDSP_AVX2 std::uint32_t stagePrefix (const std::uint32_t* p, const std::uint32_t* old, unsigned shift, std::uint32_t* out, std::size_t n, std::uint32_t carry)
     {
         std::size_t k = 0;
         if (n >= 8)
@@ -166,13 +162,13 @@ namespace
         return portable().stagePrefix (p + k, old + k, shift, out + k, n - k, carry);
     }
 
-    ZARVEL_WIDE inline __m256 boxValue (const std::uint32_t* p, const std::uint32_t* old, __m256 c)
+    ZDSP_AVX2 inline __m256 boxValue (const std::uint32_t* p, const std::uint32_t* old, __m256 c)
     {
         const __m256i box = _mm256_sub_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (p)), _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (old)));
         return _mm256_mul_ps (_mm256_cvtepi32_ps (box), c);
     }
 
-    ZARVEL_WIDE void boxGain (const std::uint32_t* p, const std::uint32_t* old, float c, float* y, std::size_t n)
+    ZDSP_AVX2 void boxGain (const std::uint32_t* p, const std::uint32_t* old, float c, float* y, std::size_t n)
     {
         const __m256 cv = _mm256_set1_ps (c), one = _mm256_set1_ps (1.0f);
         std::size_t k = 0;
@@ -181,7 +177,7 @@ namespace
         portable().boxGain (p + k, old + k, c, y + k, n - k);
     }
 
-    ZARVEL_WIDE void boxes4Gain (const std::uint32_t* p, const std::uint32_t* const* old, const float* c, float* y, std::size_t n)
+    ZDSP_AVX2 void boxes4Gain (const std::uint32_t* p, const std::uint32_t* const* old, const float* c, float* y, std::size_t n)
     {
         const __m256 c0 = _mm256_set1_ps (c[0]), c1 = _mm256_set1_ps (c[1]), c2 = _mm256_set1_ps (c[2]), c3 = _mm256_set1_ps (c[3]);
         const __m256 one = _mm256_set1_ps (1.0f);
@@ -198,7 +194,7 @@ namespace
         portable().boxes4Gain (p + k, rest, c, y + k, n - k);
     }
 
-    ZARVEL_WIDE void release (ReleaseState& state, const float* y, const float* req, float* gain, std::size_t n)
+    ZDSP_AVX2 void release (ReleaseState& state, const float* y, const float* req, float* gain, std::size_t n)
     {
         // The state lives in registers here; the previous shaped value of every sample but the
         // first is y itself, one to the left.
@@ -254,7 +250,7 @@ namespace
                 continue;
             }
             // The samples before the first one that starts a new release are right as they are.
-            const unsigned before = (unsigned) __builtin_ctz ((unsigned) fresh);
+            const unsigned before = lowestSetBit ((unsigned) fresh);
             alignas (32) float lanes[8];
             _mm256_store_ps (lanes, out);
             for (unsigned l = 0; l < before; ++l)
@@ -279,14 +275,12 @@ const Kernels* wideKernels (int level)
     // AVX2 only: an AVX-512 set halved the limiter's own time but lowered the clock for the rest of the
     // block (the meters most), so the whole block came out slower.
     static const Kernels k8 { requests, prefixMin, suffixMin, quantisedPrefix, stagePrefix, boxGain, boxes4Gain, release };
-    static const bool avx2 = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-    return level >= 1 && avx2 ? &k8 : nullptr;
+    return level >= 1 && cpuHasAvx2() ? &k8 : nullptr;
 }
 #else
-const Kernels* wideKernels (int) { return nullptr; }
+const Kernels* wideKernels (int)
+{
+    return nullptr;
+}
 #endif
 } // namespace zdsp::limiter_detail

@@ -1,20 +1,13 @@
 #include "dsp/LinearPhaseEQ.h"
-
-#include <fftw3.h>
+#include "dsp/Math.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
 
-#if defined(__SSE2__)
-    #include <emmintrin.h>
-#endif
-#if defined(__SSE__)
-    #include <xmmintrin.h>
-#endif
+#include "dsp/Simd.h"
 
 namespace zdsp
 {
@@ -22,33 +15,11 @@ namespace
 {
     constexpr double kPi = 3.14159265358979323846;
 
-    // FFTW's planner is not thread-safe; only plan execution is.
-    std::mutex& plannerMutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-
-    inline fftwf_complex* asComplex (float* p) { return reinterpret_cast<fftwf_complex*> (p); }
-
-    // FFTW runs its SIMD code only on aligned arrays: buffers carry 16 spare floats and are used from
-    // their first 64-byte boundary on; spectra are stored at a stride that keeps every slot aligned.
-    constexpr std::size_t kSpare = 16;
-    inline float* aligned (std::vector<float>& v)
-    {
-        const auto p = reinterpret_cast<std::uintptr_t> (v.data());
-        return reinterpret_cast<float*> ((p + 63) & ~std::uintptr_t (63));
-    }
-    inline const float* aligned (const std::vector<float>& v) { return aligned (const_cast<std::vector<float>&> (v)); }
-    // Channels are transformed in pairs, one as the real and one as the imaginary part of a complex
-    // FFT: every slot holds all 2P complex bins.
-    inline std::size_t slotStride (std::size_t partition) { return (4 * partition + 15) & ~std::size_t (15); }
-
     // A response must come out bit for bit the same from the equaliser's thread and from the audio thread,
     // whose floating-point mode the host sets: designs run with denormals flushed and rounding to nearest.
     struct DesignFloatMode
     {
-#if defined(__SSE__)
+#if ZDSP_X86
         DesignFloatMode()
             : saved (_mm_getcsr())
         {
@@ -64,7 +35,7 @@ namespace
         auto& band = proto.getBand (0);
         band.setCutoffFrequency (b.frequency);
         band.setQValue (b.q);
-        band.setGain (b.gainDb > -100.0f ? std::pow (10.0f, b.gainDb * 0.05f) : 0.0f);
+        band.setGain (b.gainDb > -100.0f ? (float) math::pow (10.0, (double) (b.gainDb * 0.05f)) : 0.0f);
         band.setFilterType (b.filterType);
         band.setOnOff (b.on);
     }
@@ -84,7 +55,7 @@ double PrototypeEQ::Band::magnitude (double f, double fs) const
     const double fc = std::clamp ((double) cutoff, 1.0, 0.499 * fs);
     const double qq = std::max (1.0e-3, (double) q);
     const double a = std::sqrt (std::max (1.0e-12, (double) gain));
-    const double w = std::tan (kPi * std::min (f, 0.4999 * fs) / fs) / std::tan (kPi * fc / fs);
+    const double w = math::tan (kPi * std::min (f, 0.4999 * fs) / fs) / math::tan (kPi * fc / fs);
     const double re = 1.0 - w * w;
     const double num = re * re + (w * a / qq) * (w * a / qq);
     const double den = re * re + (w / (a * qq)) * (w / (a * qq));
@@ -94,57 +65,9 @@ double PrototypeEQ::Band::magnitude (double f, double fs) const
 PrototypeEQ::Band& PrototypeEQ::getBand (int) { return band; }
 const PrototypeEQ::Band& PrototypeEQ::getBand (int) const { return band; }
 
-struct LinearPhaseEQ::Fft
-{
-    fftwf_plan forward = nullptr, designInverse = nullptr, pairForward = nullptr, pairInverse = nullptr;
-
-    // Plans are estimated, never measured: a measured plan is chosen by timing, and plans that differ
-    // round differently, so the same input would not give the same output from one run to the next.
-    // They are made once per size and kept for the life of the process, which keeps memory flat.
-    static fftwf_plan planFor (int kind, std::size_t size)
-    {
-        struct Cache
-        {
-            std::map<std::pair<int, std::size_t>, fftwf_plan> plans;
-            ~Cache()
-            {
-                for (auto& p : plans)
-                    fftwf_destroy_plan (p.second);
-            }
-        };
-        static Cache cache;
-        auto& plan = cache.plans[{ kind, size }];
-        if (plan == nullptr)
-        {
-            std::vector<float> t (size + 2 + kSpare), f (size + 2 + kSpare);
-            const unsigned flags = FFTW_ESTIMATE;
-            if (kind == 0)
-                plan = fftwf_plan_dft_r2c_1d ((int) size, aligned (t), asComplex (aligned (f)), flags);
-            else if (kind == 1)
-                plan = fftwf_plan_dft_c2r_1d ((int) size, asComplex (aligned (f)), aligned (t), flags);
-            else
-            {
-                std::vector<float> a (2 * size + kSpare), b (2 * size + kSpare);
-                plan = fftwf_plan_dft_1d ((int) size, asComplex (aligned (a)), asComplex (aligned (b)), kind == 2 ? FFTW_FORWARD : FFTW_BACKWARD, flags);
-            }
-        }
-        return plan;
-    }
-
-    Fft (std::size_t convSize, std::size_t designSize)
-    {
-        std::lock_guard<std::mutex> lock (plannerMutex());
-        forward = planFor (0, convSize);
-        designInverse = planFor (1, designSize);
-        pairForward = planFor (2, convSize);
-        pairInverse = planFor (3, convSize);
-    }
-};
-
 void LinearPhaseEQ::copySpectra (const Response& from, Response& to) const
 {
-    const std::size_t n = numPartitions * slotStride (partition);
-    std::copy (aligned (from.spectra), aligned (from.spectra) + n, aligned (to.spectra));
+    std::copy (from.spectra.begin(), from.spectra.end(), to.spectra.begin());
 }
 
 std::size_t LinearPhaseEQ::impulseLengthFor (double sampleRate)
@@ -157,10 +80,12 @@ std::size_t LinearPhaseEQ::impulseLengthFor (double sampleRate)
 
 LinearPhaseEQ::LinearPhaseEQ() { startThread(); }
 
-LinearPhaseEQ::~LinearPhaseEQ()
+LinearPhaseEQ::~LinearPhaseEQ() { stopThread(); }
+
+void LinearPhaseEQ::set_kernel_level (int level)
 {
-    stopThread();
-    delete fft;
+    convolutionFft.set_kernel_level (level);
+    designFft.set_kernel_level (level);
 }
 
 void LinearPhaseEQ::setPrototypeSetter (PrototypeSetter s) { setter = std::move (s); }
@@ -199,7 +124,7 @@ void LinearPhaseEQ::threadLoop()
         const EQBand b = threadBand; // written by the audio thread only while the mailbox is idle
         const std::uint32_t id = threadBandId;
         lock.unlock();
-        design (b, threadResponse, threadScratchA, threadScratchB);
+        design (b, threadResponse, threadScratch);
         {
             std::lock_guard<std::mutex> transfer (transferLock);
             staging.impulse = threadResponse.impulse; // same sizes: copies without allocating
@@ -223,24 +148,28 @@ void LinearPhaseEQ::prepare (const ProcessSpec& spec, const EQBand& initialBand)
     numPartitions = irLength / partition - 2;
     const std::size_t fftSize = 2 * partition, designSize = 4 * irLength;
 
-    delete fft;
-    fft = new Fft (fftSize, designSize);
+    convolutionFft.prepare (fftSize);
+    designFft.prepare (designSize);
 
+    const std::size_t spectraSize = numPartitions * 2 * fftSize;
     for (Response* r : { &active, &pending, &staging, &threadResponse })
     {
         r->impulse.assign (irLength, 0.0f);
-        r->spectra.assign (numPartitions * slotStride (partition) + kSpare, 0.0f);
+        r->spectra.assign (spectraSize, 0.0f);
     }
-    for (auto* s : { &threadScratchA, &threadScratchB, &audioScratchA, &audioScratchB })
-        s->assign (designSize + 2 + kSpare, 0.0f);
-    fftTime.assign (2 * fftSize + kSpare, 0.0f);
-    fftFreq.assign (2 * fftSize + kSpare, 0.0f);
+    for (Scratch* s : { &threadScratch, &audioScratch })
+    {
+        s->re.assign (designSize, 0.0f);
+        s->im.assign (designSize, 0.0f);
+    }
+    sumRe.assign (fftSize, 0.0f);
+    sumIm.assign (fftSize, 0.0f);
 
     channels.resize ((std::size_t) std::max (0, spec.numChannels));
     for (auto& c : channels)
     {
         c.history.assign (irLength, 0.0f);
-        c.inputFdl.assign ((&c - channels.data()) % 2 == 0 ? numPartitions * slotStride (partition) + kSpare : 0, 0.0f);
+        c.inputFdl.assign ((&c - channels.data()) % 2 == 0 ? spectraSize : 0, 0.0f);
         c.output.assign (partition, 0.0f);
     }
     position = inPartition = fdlIndex = 0;
@@ -249,7 +178,7 @@ void LinearPhaseEQ::prepare (const ProcessSpec& spec, const EQBand& initialBand)
     requestId = publishedId = threadBandId = stagingId = 0;
 
     band = threadBand = initialBand;
-    design (band, active, audioScratchA, audioScratchB);
+    design (band, active, audioScratch);
     mailbox.store (RebuildState::idle);
     prepared.store (true);
     startThread();
@@ -308,7 +237,7 @@ void LinearPhaseEQ::collectRebuild()
     publishRequest();
 }
 
-void LinearPhaseEQ::design (const EQBand& b, Response& out, std::vector<float>& spectrum, std::vector<float>& time)
+void LinearPhaseEQ::design (const EQBand& b, Response& out, Scratch& scratch)
 {
     const DesignFloatMode floatMode;
     PrototypeEQ proto;
@@ -328,43 +257,40 @@ void LinearPhaseEQ::design (const EQBand& b, Response& out, std::vector<float>& 
         return;
     }
 
-    // Zero-phase impulse of the magnitude, sampled on a grid four times finer than N.
+    // Zero-phase impulse of the magnitude, sampled on a grid four times finer than N: a real, even
+    // spectrum, placed where the transform keeps its bins.
     const std::size_t g = 4 * n;
+    float* const re = scratch.re.data();
+    float* const im = scratch.im.data();
+    std::fill (im, im + g, 0.0f);
     for (std::size_t k = 0; k <= g / 2; ++k)
     {
-        aligned (spectrum)[2 * k] = (float) pb.magnitude ((double) k * sampleRate / (double) g, sampleRate);
-        aligned (spectrum)[2 * k + 1] = 0.0f;
+        const float m = (float) pb.magnitude ((double) k * sampleRate / (double) g, sampleRate);
+        re[designFft.binPosition (k)] = m;
+        re[designFft.binPosition ((g - k) % g)] = m;
     }
-    fftwf_execute_dft_c2r (fft->designInverse, asComplex (aligned (spectrum)), aligned (time));
+    designFft.inverse (re, im);
 
     // Centre it on N / 2 and taper it to zero before the outer quarters.
     const std::size_t reach = half - p - 1;
     for (std::size_t i = 0; i <= reach; ++i)
     {
-        const double w = 0.5 + 0.5 * std::cos (kPi * (double) i / (double) (reach + 1));
-        const float v = (float) ((double) aligned (time)[i] / (double) g * w);
+        const double w = 0.5 + 0.5 * math::cos (kPi * (double) i / (double) (reach + 1));
+        const float v = (float) ((double) re[i] / (double) g * w);
         out.impulse[half + i] = v;
         out.impulse[half - i] = v;
     }
 
     // Partition j covers taps [P + jP, P + jP + P), scaled for the unnormalised inverse FFT.
-    float* const block = aligned (time);
     const float scale = 1.0f / (float) (2 * p);
-    float* const lower = aligned (spectrum);
     for (std::size_t j = 0; j < numPartitions; ++j)
     {
-        std::fill (block, block + 2 * p, 0.0f);
+        float* const slotRe = out.spectra.data() + j * 4 * p;
+        float* const slotIm = slotRe + 2 * p;
+        std::fill (slotRe, slotRe + 4 * p, 0.0f);
         for (std::size_t i = 0; i < p; ++i)
-            block[i] = out.impulse[p + j * p + i] * scale;
-        fftwf_execute_dft_r2c (fft->forward, block, asComplex (lower));
-        // A real response: the upper bins are the conjugates of the lower ones.
-        float* const slot = aligned (out.spectra) + j * slotStride (p);
-        std::copy (lower, lower + 2 * (p + 1), slot);
-        for (std::size_t k = p + 1; k < 2 * p; ++k)
-        {
-            slot[2 * k] = lower[2 * (2 * p - k)];
-            slot[2 * k + 1] = -lower[2 * (2 * p - k) + 1];
-        }
+            slotRe[i] = out.impulse[p + j * p + i] * scale;
+        convolutionFft.forward (slotRe, slotIm);
     }
 }
 
@@ -375,7 +301,7 @@ void LinearPhaseEQ::boundary()
     {
         // The thread was late (or the lock busy): the response is designed here, the same bits.
         if (! pendingValid)
-            design (band, pending, audioScratchA, audioScratchB);
+            design (band, pending, audioScratch);
         switchAt = kNoSwitch;
         refill = active.flat && ! pending.flat;
         std::swap (active.impulse, pending.impulse);
@@ -386,80 +312,49 @@ void LinearPhaseEQ::boundary()
     if (active.flat)
         return; // a plain delay: no spectra needed
 
-    const std::size_t p = partition, bins = 2 * p, m = irLength - 1, stride = slotStride (p);
-    float* const ft = aligned (fftTime);
-    float* const ff = aligned (fftFreq);
+    const std::size_t p = partition, bins = 2 * p, m = irLength - 1;
     for (std::size_t c0 = 0; c0 < channels.size(); c0 += 2)
     {
         Channel& first = channels[c0];
         Channel* const second = c0 + 1 < channels.size() ? &channels[c0 + 1] : nullptr;
 
-        // Overlap-save input for partition ages 0 .. J - 1; after a delay-only stretch all of them are
-        // recomputed from the history, otherwise only the newest.
+        // Overlap-save input for partition ages 0 .. J - 1, one channel as the real part and the next as
+        // the imaginary part (the response is real, so their results come back apart); after a delay-only
+        // stretch all of them are recomputed from the history, otherwise only the newest.
         for (std::size_t age = refill ? numPartitions : 1; age-- > 0;)
         {
+            const std::size_t slot = (fdlIndex + numPartitions - age) % numPartitions;
+            float* const xr = first.inputFdl.data() + slot * 2 * bins;
+            float* const xi = xr + bins;
             const std::size_t start = position - age * p - 2 * p;
-            for (std::size_t i = 0; i < 2 * p;)
+            for (std::size_t i = 0; i < bins;)
             {
-                const std::size_t q = (start + i) & m, run = std::min (2 * p - i, m + 1 - q);
-                const float* const a = first.history.data() + q;
-                const float* const b = second != nullptr ? second->history.data() + q : nullptr;
-                for (std::size_t k = 0; k < run; ++k)
-                {
-                    ft[2 * (i + k)] = a[k];
-                    ft[2 * (i + k) + 1] = b != nullptr ? b[k] : 0.0f;
-                }
+                const std::size_t q = (start + i) & m, run = std::min (bins - i, m + 1 - q);
+                std::copy (first.history.data() + q, first.history.data() + q + run, xr + i);
+                if (second != nullptr)
+                    std::copy (second->history.data() + q, second->history.data() + q + run, xi + i);
+                else
+                    std::fill (xi + i, xi + i + run, 0.0f);
                 i += run;
             }
-            const std::size_t slot = (fdlIndex + numPartitions - age) % numPartitions;
-            fftwf_execute_dft (fft->pairForward, asComplex (ft), asComplex (aligned (first.inputFdl) + slot * stride));
+            convolutionFft.forward (xr, xi);
         }
 
-        // The sum over partitions (always two: each is a quarter of N) of input spectrum times
-        // response spectrum, bin by bin.
+        // The sum over partitions (always two: each is a quarter of N) of input spectrum times response
+        // spectrum, bin by bin.
         const float* xs[64];
         const float* hs[64];
         const std::size_t parts = std::min<std::size_t> (numPartitions, 64);
         for (std::size_t j = 0; j < parts; ++j)
         {
-            xs[j] = aligned (first.inputFdl) + ((fdlIndex + numPartitions - j) % numPartitions) * stride;
-            hs[j] = aligned (active.spectra) + j * stride;
+            xs[j] = first.inputFdl.data() + ((fdlIndex + numPartitions - j) % numPartitions) * 2 * bins;
+            hs[j] = active.spectra.data() + j * 2 * bins;
         }
-        std::size_t k = 0;
-#if defined(__SSE2__)
-        const __m128 flipReal = _mm_castsi128_ps (_mm_set_epi32 (0, (int) 0x80000000u, 0, (int) 0x80000000u));
-        for (; k + 2 <= bins; k += 2)
-        {
-            __m128 acc = _mm_setzero_ps();
-            for (std::size_t j = 0; j < parts; ++j)
-            {
-                const __m128 x = _mm_load_ps (xs[j] + 2 * k), h = _mm_load_ps (hs[j] + 2 * k);
-                const __m128 hr = _mm_shuffle_ps (h, h, _MM_SHUFFLE (2, 2, 0, 0));
-                const __m128 hi = _mm_shuffle_ps (h, h, _MM_SHUFFLE (3, 3, 1, 1));
-                const __m128 swapped = _mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 3, 0, 1));
-                acc = _mm_add_ps (acc, _mm_add_ps (_mm_mul_ps (x, hr), _mm_xor_ps (_mm_mul_ps (swapped, hi), flipReal)));
-            }
-            _mm_store_ps (ff + 2 * k, acc);
-        }
-#endif
-        for (; k < bins; ++k)
-        {
-            float re = 0.0f, im = 0.0f;
-            for (std::size_t j = 0; j < parts; ++j)
-            {
-                const float xr = xs[j][2 * k], xi = xs[j][2 * k + 1], hr = hs[j][2 * k], hi = hs[j][2 * k + 1];
-                re += xr * hr - xi * hi;
-                im += xi * hr + xr * hi;
-            }
-            ff[2 * k] = re;
-            ff[2 * k + 1] = im;
-        }
-        fftwf_execute_dft (fft->pairInverse, asComplex (ff), asComplex (ft));
-        for (std::size_t i = 0; i < p; ++i)
-            first.output[i] = ft[2 * (p + i)];
+        convolutionFft.productSum (xs, hs, parts, sumRe.data(), sumIm.data());
+        convolutionFft.inverse (sumRe.data(), sumIm.data());
+        std::copy (sumRe.begin() + (long) p, sumRe.end(), first.output.begin());
         if (second != nullptr)
-            for (std::size_t i = 0; i < p; ++i)
-                second->output[i] = ft[2 * (p + i) + 1];
+            std::copy (sumIm.begin() + (long) p, sumIm.end(), second->output.begin());
     }
     fdlIndex = (fdlIndex + 1) % numPartitions;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dsp/Fft.h"
+#include "dsp/LineAligned.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -115,24 +118,30 @@ public:
     const std::vector<float>& getImpulseResponse() const { return active.impulse; }
     static std::size_t impulseLengthFor (double sampleRate);
 
+    // Tests only: the FFT's inner loops to use (0 portable, 1 AVX2 where the CPU has it); before prepare().
+    void set_kernel_level (int level);
+
 private:
     struct Response
     {
         std::vector<float> impulse;
-        std::vector<float> spectra; // per partition: re, im pairs for bins 0 .. P
+        LineVector<float> spectra; // per partition: the 2P bins' real parts, then their imaginary parts
         bool flat = true;
     };
 
     struct Channel
     {
         std::vector<float> history; // the last N inputs, by absolute position & (N - 1)
-        std::vector<float> inputFdl; // spectra of the last partitions' inputs
+        LineVector<float> inputFdl; // spectra of the last partitions' inputs, laid out as the responses'
         std::vector<float> output; // convolution output for the current partition
     };
 
-    struct Fft;
+    struct Scratch
+    {
+        LineVector<float> re, im;
+    };
 
-    void design (const EQBand&, Response& out, std::vector<float>& scratchA, std::vector<float>& scratchB);
+    void design (const EQBand&, Response& out, Scratch& scratch);
     void copySpectra (const Response& from, Response& to) const;
     void collectRebuild();
     void publishRequest();
@@ -162,11 +171,10 @@ private:
     Response active, pending, staging, threadResponse;
     bool pendingValid = false;
     std::vector<Channel> channels;
-    std::vector<float> fftTime, fftFreq; // audio-thread scratch
-    std::vector<float> threadScratchA, threadScratchB;
-    std::vector<float> audioScratchA, audioScratchB; // prepare and the audio thread, never at once
+    LineVector<float> sumRe, sumIm; // audio-thread scratch
+    Scratch threadScratch, audioScratch; // audioScratch: prepare and the audio thread, never at once
     std::size_t position = 0, inPartition = 0, fdlIndex = 0;
-    Fft* fft = nullptr;
+    Fft convolutionFft, designFft; // transforms of 2P and of 4N points
 
     std::mutex transferLock;
     std::mutex threadMutex;

@@ -28,6 +28,9 @@ public:
     std::size_t latency() const { return kHalf1 + kHalf2 / 2; }
 
     int get_mode() const { return mode; }
+
+    // Tests only: the inner loops to use (0 portable, 1 AVX2 where the CPU has it); init() keeps it.
+    void set_kernel_level (int level);
     std::size_t get_sample_rate() const { return sampleRate; }
 
 private:
@@ -37,6 +40,10 @@ private:
 
     void clearHistory();
     void processChunk (float* dst, const float* src, std::size_t n);
+
+    using OddPhase = void (*) (float* out, const float* x, const float* c, std::size_t n);
+    OddPhase stage1 = nullptr, stage2 = nullptr;
+    int kernelLevel = 1;
 
     float coeff1[kHalf1] {}, coeff2[kHalf2] {};
     std::vector<float> in1, in2, odd1, odd2;

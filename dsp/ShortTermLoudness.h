@@ -20,6 +20,8 @@ namespace zdsp
 class ShortTermLoudness
 {
 public:
+    ShortTermLoudness();
+
     /** Allocates the window. False, and nothing measured, where K-weighting is not defined (below 8 kHz)
         or above 768 kHz. */
     bool prepare (double sampleRate);
@@ -36,7 +38,19 @@ public:
         double b0, b1, b2, a1, a2;
     };
 
+    // Tests only: the inner loops to use (0 portable, 1 AVX2 where the CPU has it).
+    void set_kernel_level (int level);
+
+    struct Slide
+    {
+        double added, removed;
+        std::int64_t withEnergy;
+    };
+
 private:
+    void (*weighEnergies) (const float* left, const float* right, std::size_t n, float* energies, const Biquad& shelf, const Biquad& highPass, double* state) = nullptr;
+    Slide (*slideWindow) (float* window, const float* energies, std::size_t n) = nullptr;
+
     Biquad shelf {}, highPass {};
     // Filter history, left and right: inputs, shelf outputs and high-pass outputs, last and the one before.
     double filterState[12] {};

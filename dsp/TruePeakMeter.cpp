@@ -1,9 +1,12 @@
 #include "dsp/TruePeakMeter.h"
+#include "dsp/Math.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+
+#include "dsp/Simd.h"
 
 namespace zdsp
 {
@@ -32,8 +35,8 @@ namespace
                 for (int j = 0; j < TruePeakMeter::kTaps; ++j)
                 {
                     const double d = (double) (j - (kPairs - 1)) - f;
-                    const double sinc = std::fabs (d) < 1e-12 ? 1.0 : std::sin (pi * d) / (pi * d);
-                    const double window = 0.5 + 0.5 * std::cos (pi * d / (double) kPairs);
+                    const double sinc = std::fabs (d) < 1e-12 ? 1.0 : math::sin (pi * d) / (pi * d);
+                    const double window = 0.5 + 0.5 * math::cos (pi * d / (double) kPairs);
                     h[j] = sinc * window;
                     dc += h[j];
                 }
@@ -58,98 +61,108 @@ namespace
         return t;
     }
 
-    typedef float Float8 __attribute__ ((vector_size (32)));
-    typedef int Int8 __attribute__ ((vector_size (32)));
-
-    // Vectors go to the helpers by reference: passed by value, an 8-float vector would take the AVX calling
-    // convention, which the portable clones do not have.
-    inline void load8 (Float8& v, const float* p) { std::memcpy (&v, p, sizeof v); }
-
-    inline void abs8 (Float8& v) { v = (Float8) ((Int8) v & 0x7fffffff); }
-
-    // The larger one wins; a NaN never does.
+    // The larger one wins; a NaN never does. Both sets take every maximum in this operand order (the
+    // vector maximum returns its second operand when either is NaN).
     inline float larger (float a, float b) { return a > b ? a : b; }
-
-    inline float reduce (const Float8& v, float peak)
-    {
-        for (int j = 0; j < 8; ++j)
-            peak = larger (v[j], peak);
-        return peak;
-    }
-
-// As in the oversampler: no clones in ThreadSanitizer builds, whose runtime is not up when they resolve.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__SANITIZE_THREAD__)
-    #define ZARVEL_METER_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
-    #define ZARVEL_METER_CLONES
-#endif
 
     // The peak of the 4x grid over `count` sample intervals: interval i reads x[i .. i + 11] and starts
     // at the sample x[i + 5] itself.
-    ZARVEL_METER_CLONES float interpolatedPeak (const float* x, std::size_t count)
+    float interpolatedPeakPortable (const float* x, std::size_t count, float peak)
     {
         const Taps& t = taps();
-        Float8 peak8 {};
-        std::size_t i = 0;
-        for (; i + 8 <= count; i += 8)
-        {
-            Float8 h {}, s {}, d {};
-            for (int k = 1; k <= kPairs; ++k)
-            {
-                Float8 a, b;
-                load8 (a, x + i + (std::size_t) (kPairs - 1 + k));
-                load8 (b, x + i + (std::size_t) (kPairs - k));
-                const Float8 p = a + b, q = a - b;
-                h += t.half[k - 1] * p;
-                s += t.sum[k - 1] * p;
-                d += t.diff[k - 1] * q;
-            }
-            Float8 own;
-            load8 (own, x + i + (std::size_t) (kPairs - 1));
-            abs8 (h);
-            abs8 (s);
-            abs8 (d);
-            abs8 (own);
-            const Float8 hv = h, lr = 0.5f * (s + d);
-            const Float8 v = lr > hv ? lr : hv;
-            const Float8 w = own > v ? own : v;
-            peak8 = w > peak8 ? w : peak8;
-        }
-        float peak = reduce (peak8, 0.0f);
-        for (; i < count; ++i)
+        for (std::size_t i = 0; i < count; ++i)
         {
             float h = 0.0f, s = 0.0f, d = 0.0f;
             for (int k = 1; k <= kPairs; ++k)
             {
                 const float a = x[i + (std::size_t) (kPairs - 1 + k)], b = x[i + (std::size_t) (kPairs - k)];
-                h += t.half[k - 1] * (a + b);
-                s += t.sum[k - 1] * (a + b);
-                d += t.diff[k - 1] * (a - b);
+                const float p = a + b, q = a - b;
+                h += t.half[k - 1] * p;
+                s += t.sum[k - 1] * p;
+                d += t.diff[k - 1] * q;
             }
-            peak = larger (larger (larger (0.5f * (std::fabs (s) + std::fabs (d)), std::fabs (h)), std::fabs (x[i + (std::size_t) (kPairs - 1)])), peak);
+            const float v = larger (0.5f * (std::fabs (s) + std::fabs (d)), std::fabs (h));
+            peak = larger (larger (std::fabs (x[i + (std::size_t) (kPairs - 1)]), v), peak);
         }
         return peak;
     }
 
-    ZARVEL_METER_CLONES float samplePeak (const float* x, std::size_t n)
+    float samplePeakPortable (const float* x, std::size_t n, float peak)
     {
-        Float8 peak8 {};
-        std::size_t i = 0;
-        for (; i + 8 <= n; i += 8)
-        {
-            Float8 v;
-            load8 (v, x + i);
-            abs8 (v);
-            peak8 = v > peak8 ? v : peak8;
-        }
-        float peak = reduce (peak8, 0.0f);
-        for (; i < n; ++i)
+        for (std::size_t i = 0; i < n; ++i)
             peak = larger (std::fabs (x[i]), peak);
         return peak;
     }
+
+#if ZDSP_X86
+    ZDSP_AVX2 inline __m256 abs8 (__m256 v)
+    {
+        return _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
+    }
+
+    // Eight points at once; the lanes' peaks never hold a NaN, so their order does not matter.
+    ZDSP_AVX2 float reduce (__m256 v, float peak)
+    {
+        alignas (32) float lanes[8];
+        _mm256_store_ps (lanes, v);
+        for (float lane : lanes)
+            peak = larger (lane, peak);
+        return peak;
+    }
+
+    ZDSP_AVX2 float interpolatedPeakWide (const float* x, std::size_t count, float peak)
+    {
+        const Taps& t = taps();
+        __m256 peak8 = _mm256_setzero_ps();
+        std::size_t i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            __m256 h = _mm256_setzero_ps(), s = h, d = h;
+            for (int k = 1; k <= kPairs; ++k)
+            {
+                const __m256 a = _mm256_loadu_ps (x + i + (std::size_t) (kPairs - 1 + k)), b = _mm256_loadu_ps (x + i + (std::size_t) (kPairs - k));
+                const __m256 p = _mm256_add_ps (a, b), q = _mm256_sub_ps (a, b);
+                h = _mm256_add_ps (h, _mm256_mul_ps (_mm256_set1_ps (t.half[k - 1]), p));
+                s = _mm256_add_ps (s, _mm256_mul_ps (_mm256_set1_ps (t.sum[k - 1]), p));
+                d = _mm256_add_ps (d, _mm256_mul_ps (_mm256_set1_ps (t.diff[k - 1]), q));
+            }
+            const __m256 lr = _mm256_mul_ps (_mm256_set1_ps (0.5f), _mm256_add_ps (abs8 (s), abs8 (d)));
+            const __m256 v = _mm256_max_ps (lr, abs8 (h));
+            const __m256 own = abs8 (_mm256_loadu_ps (x + i + (std::size_t) (kPairs - 1)));
+            peak8 = _mm256_max_ps (_mm256_max_ps (own, v), peak8);
+        }
+        return interpolatedPeakPortable (x + i, count - i, reduce (peak8, peak));
+    }
+
+    ZDSP_AVX2 float samplePeakWide (const float* x, std::size_t n, float peak)
+    {
+        __m256 peak8 = _mm256_setzero_ps();
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8)
+            peak8 = _mm256_max_ps (abs8 (_mm256_loadu_ps (x + i)), peak8);
+        return samplePeakPortable (x + i, n - i, reduce (peak8, peak));
+    }
+#endif
 } // namespace
 
-TruePeakMeter::TruePeakMeter() { taps(); }
+TruePeakMeter::TruePeakMeter()
+{
+    taps();
+    set_kernel_level (1);
+}
+
+void TruePeakMeter::set_kernel_level (int level)
+{
+    interpolatedPeak = interpolatedPeakPortable;
+    samplePeak = samplePeakPortable;
+#if ZDSP_X86
+    if (level >= 1 && cpuHasAvx2())
+    {
+        interpolatedPeak = interpolatedPeakWide;
+        samplePeak = samplePeakWide;
+    }
+#endif
+}
 
 void TruePeakMeter::reset() { std::fill (std::begin (history), std::end (history), 0.0f); }
 
@@ -166,15 +179,15 @@ float TruePeakMeter::process (const float* x, std::size_t n)
     std::copy (x, x + head, joined + kept);
     std::fill (joined + kept + head, joined + 2 * kept + 1, 0.0f);
 
-    float peak = interpolatedPeak (joined, head);
+    float peak = interpolatedPeak (joined, head, 0.0f);
     if (n > kept)
-        peak = larger (interpolatedPeak (x, n - kept), peak);
+        peak = interpolatedPeak (x, n - kept, peak);
 
     if (n >= kept)
         std::copy (x + n - kept, x + n, history);
     else
         std::copy (joined + n, joined + n + kept, history);
 
-    return larger (samplePeak (x, n), peak);
+    return samplePeak (x, n, peak);
 }
 } // namespace zdsp

@@ -24,7 +24,14 @@ public:
     void reset();
     float process (const float* samples, std::size_t n);
 
+    // Tests only: the inner loops to use (0 portable, 1 AVX2 where the CPU has it).
+    void set_kernel_level (int level);
+
 private:
+    // Each returns the larger of `peak` and what it reads.
+    float (*interpolatedPeak) (const float* x, std::size_t count, float peak) = nullptr;
+    float (*samplePeak) (const float* x, std::size_t n, float peak) = nullptr;
+
     float history[kTaps - 1] {}; // the last samples, oldest first
 };
 } // namespace zdsp

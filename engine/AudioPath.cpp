@@ -7,26 +7,26 @@
 
 namespace
 {
-    constexpr float maxLookaheadMs = 20.0f;
+constexpr float maxLookaheadMs = 20.0f;
 
-    // With True Peak on, the gain is computed at 4x but applied at the host rate, where a gain that moves
-    // within a few samples turns loud, bright audio into inter-sample peaks over the ceiling. So the
-    // limiters' ramps last at least 64 host samples and hold the full reduction 2 host samples on each
-    // side of a peak (both inside the lookahead), and the linked gain rises by at most 0.3 dB a sample.
-    constexpr std::size_t truePeakRampFloor = 4 * 64, truePeakHoldFloor = 4 * 2;
-    constexpr float truePeakMaxRiseDb = 0.3f;
+// With True Peak on, the gain is computed at 4x but applied at the host rate, where a gain that moves
+// within a few samples turns loud, bright audio into inter-sample peaks over the ceiling. So the
+// limiters' ramps last at least 64 host samples and hold the full reduction 2 host samples on each
+// side of a peak (both inside the lookahead), and the linked gain rises by at most 0.3 dB a sample.
+constexpr std::size_t truePeakRampFloor = 4 * 64, truePeakHoldFloor = 4 * 2;
+constexpr float truePeakMaxRiseDb = 0.3f;
 
-    // The Air band's two states; only the gain and the switch differ.
-    zdsp::EQBand airBand (bool on)
-    {
-        return { 12000.0f, 0.707f, on ? 1.2f : 0.0f, 0, on };
-    }
-
-    std::size_t limiterRate (double sampleRate, bool truePeak)
-    {
-        return truePeak ? (std::size_t) (4.0 * sampleRate) : (std::size_t) sampleRate;
-    }
+// The Air band's two states; only the gain and the switch differ.
+zdsp::EQBand airBand (bool on)
+{
+    return { 12000.0f, 0.707f, on ? 1.2f : 0.0f, 0, on };
 }
+
+std::size_t limiterRate (double sampleRate, bool truePeak)
+{
+    return truePeak ? (std::size_t) (4.0 * sampleRate) : (std::size_t) sampleRate;
+}
+} // namespace
 
 int NVZarvelAudioProcessor::limiterModeFor (int index)
 {

@@ -189,14 +189,14 @@ constexpr std::array<FactoryPreset, kNumPresets> makeBank()
         const auto& variant = kVariants[place.variant];
 
         bank[(std::size_t) index] = { kNameTable.text[index],
-                                 kLoudnessSteps[place.step].gainDb,
-                                 kCeilingDb,
-                                 genre.lookaheadMs,
-                                 genre.attackPercent,
-                                 genre.releasePercent,
-                                 genre.modeIndex,
-                                 variant.truePeakEnabled,
-                                 variant.airEnabled };
+                                      kLoudnessSteps[place.step].gainDb,
+                                      kCeilingDb,
+                                      genre.lookaheadMs,
+                                      genre.attackPercent,
+                                      genre.releasePercent,
+                                      genre.modeIndex,
+                                      variant.truePeakEnabled,
+                                      variant.airEnabled };
     }
 
     return bank;

@@ -35,8 +35,7 @@ TEST (Concurrency, ParametersStateAndAudioOnFourThreads)
                            {
                                auto chunk = saveState (processor);
                                ASSERT_GT (chunk.getSize(), 9u);
-                           }
-                       });
+                           } });
 
     std::thread audio ([&]
                        {
@@ -51,8 +50,7 @@ TEST (Concurrency, ParametersStateAndAudioOnFourThreads)
                                for (int c = 0; c < 2; ++c)
                                    for (int i = 0; i < 256; ++i)
                                        ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
-                           }
-                       });
+                           } });
 
     audio.join();
     running = false;

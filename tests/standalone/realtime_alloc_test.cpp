@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <limits>
@@ -14,18 +15,29 @@
 
 namespace
 {
-    thread_local bool countThisThread = false;
-    std::atomic<long> audioThreadAllocations { 0 };
+thread_local bool countThisThread = false;
+std::atomic<long> audioThreadAllocations { 0 };
 
-    void* allocate (std::size_t size)
-    {
-        if (countThisThread)
-            audioThreadAllocations.fetch_add (1);
-        if (auto* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-        throw std::bad_alloc();
-    }
+void* allocate (std::size_t size)
+{
+    if (countThisThread)
+        audioThreadAllocations.fetch_add (1);
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
 }
+
+// The DSP layers' buffers are over-aligned: they come through these.
+void* allocateAligned (std::size_t size, std::align_val_t align)
+{
+    if (countThisThread)
+        audioThreadAllocations.fetch_add (1);
+    const auto a = (std::size_t) align;
+    if (auto* p = std::aligned_alloc (a, (std::max<std::size_t> (size, 1) + a - 1) / a * a))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
@@ -33,8 +45,23 @@ void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return s
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void* operator new (std::size_t size, std::align_val_t align)
+{
+    return allocateAligned (size, align);
+}
+void* operator new[] (std::size_t size, std::align_val_t align) { return allocateAligned (size, align); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+// Sized deletes exist only where the compiler turns sized deallocation on (clang leaves it off).
+#if defined(__cpp_sized_deallocation)
+void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+#endif
 
 using namespace testing_support;
 
@@ -60,8 +87,7 @@ TEST (RealTime, NoAllocationWhileProcessingOrBypassedWithChangesFromAnotherThrea
                                         setParameter (processor, airID, (float) ((step / 25) % 2));
                                     ++step;
                                     std::this_thread::sleep_for (std::chrono::microseconds (200));
-                                }
-                            });
+                                } });
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -89,8 +115,7 @@ TEST (RealTime, NoAllocationWhileProcessingOrBypassedWithChangesFromAnotherThrea
                                    processor.processBlock (buffer, midi);
                            }
                            countThisThread = false;
-                           allocations = audioThreadAllocations.load();
-                       });
+                           allocations = audioThreadAllocations.load(); });
     audio.join();
     running = false;
     automation.join();

@@ -35,68 +35,68 @@ struct ProcessorTestAccess
 
 namespace testing_support
 {
-    inline int oversamplerLatency (double sampleRate)
-    {
-        zdsp::Oversampler oversampler;
-        oversampler.init();
-        oversampler.set_sample_rate ((std::size_t) sampleRate);
-        oversampler.set_mode (zdsp::Oversampler::kUpsample4x);
-        oversampler.update_settings();
-        return (int) oversampler.latency();
-    }
-
-    // The compensation delay with True Peak on, less the lookahead's share: the upsampler's latency and
-    // the sample the gain smoother holds back.
-    inline int truePeakFixedDelay (double sampleRate)
-    {
-        return oversamplerLatency (sampleRate) + zdsp::GainSmoother::kLatency;
-    }
-
-    inline void prepareStereo (NVZarvelAudioProcessor& processor, double sampleRate, int blockSize, int channels = 2)
-    {
-        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        processor.setBusesLayout (layout);
-        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
-    }
-
-    // Runs `input` through the processor in blocks of `blockSize` (the last one shorter); `beforeBlock`
-    // runs ahead of each block with the block's start position.
-    inline juce::AudioBuffer<float> render (juce::AudioProcessor& processor,
-                                            const juce::AudioBuffer<float>& input,
-                                            int blockSize,
-                                            bool bypassed = false,
-                                            const std::function<void (int)>& beforeBlock = {})
-    {
-        juce::AudioBuffer<float> output (input);
-        juce::MidiBuffer midi;
-
-        for (int start = 0; start < input.getNumSamples(); start += blockSize)
-        {
-            const int n = juce::jmin (blockSize, input.getNumSamples() - start);
-            if (beforeBlock)
-                beforeBlock (start);
-
-            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
-            if (bypassed)
-                processor.processBlockBypassed (block, midi);
-            else
-                processor.processBlock (block, midi);
-        }
-        return output;
-    }
-
-    inline float peakOf (const juce::AudioBuffer<float>& buffer, int start = 0)
-    {
-        float peak = 0.0f;
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            for (int i = start; i < buffer.getNumSamples(); ++i)
-                peak = juce::jmax (peak, std::abs (buffer.getSample (c, i)));
-        return peak;
-    }
-
-    inline float toDb (float linear) { return 20.0f * std::log10 (linear); }
+inline int oversamplerLatency (double sampleRate)
+{
+    zdsp::Oversampler oversampler;
+    oversampler.init();
+    oversampler.set_sample_rate ((std::size_t) sampleRate);
+    oversampler.set_mode (zdsp::Oversampler::kUpsample4x);
+    oversampler.update_settings();
+    return (int) oversampler.latency();
 }
+
+// The compensation delay with True Peak on, less the lookahead's share: the upsampler's latency and
+// the sample the gain smoother holds back.
+inline int truePeakFixedDelay (double sampleRate)
+{
+    return oversamplerLatency (sampleRate) + zdsp::GainSmoother::kLatency;
+}
+
+inline void prepareStereo (NVZarvelAudioProcessor& processor, double sampleRate, int blockSize, int channels = 2)
+{
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    processor.setBusesLayout (layout);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+}
+
+// Runs `input` through the processor in blocks of `blockSize` (the last one shorter); `beforeBlock`
+// runs ahead of each block with the block's start position.
+inline juce::AudioBuffer<float> render (juce::AudioProcessor& processor,
+                                        const juce::AudioBuffer<float>& input,
+                                        int blockSize,
+                                        bool bypassed = false,
+                                        const std::function<void (int)>& beforeBlock = {})
+{
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < input.getNumSamples(); start += blockSize)
+    {
+        const int n = juce::jmin (blockSize, input.getNumSamples() - start);
+        if (beforeBlock)
+            beforeBlock (start);
+
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
+        if (bypassed)
+            processor.processBlockBypassed (block, midi);
+        else
+            processor.processBlock (block, midi);
+    }
+    return output;
+}
+
+inline float peakOf (const juce::AudioBuffer<float>& buffer, int start = 0)
+{
+    float peak = 0.0f;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = start; i < buffer.getNumSamples(); ++i)
+            peak = juce::jmax (peak, std::abs (buffer.getSample (c, i)));
+    return peak;
+}
+
+inline float toDb (float linear) { return 20.0f * std::log10 (linear); }
+} // namespace testing_support

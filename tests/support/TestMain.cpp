@@ -3,17 +3,17 @@
 
 namespace
 {
-    // JUCE's timers, image cache and leak detector expect a message manager for the whole run.
-    class JuceEnvironment : public ::testing::Environment
-    {
-    public:
-        void SetUp() override { juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-        void TearDown() override { juceInit.reset(); }
+// JUCE's timers, image cache and leak detector expect a message manager for the whole run.
+class JuceEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { juceInit.reset(); }
 
-    private:
-        std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
-    };
-}
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
+};
+} // namespace
 
 int main (int argc, char** argv)
 {

@@ -137,10 +137,7 @@ inline double ffmpegTruePeakDb (const juce::AudioBuffer<float>& audio, double ra
     }
     juce::TemporaryFile metadata (".txt");
     juce::ChildProcess ffmpeg;
-    const juce::StringArray command { "ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-i",
-                                      wavFile.getFile().getFullPathName(), "-af",
-                                      "ebur128=peak=true:metadata=1,ametadata=print:file=" + metadata.getFile().getFullPathName(),
-                                      "-f", "null", "-" };
+    const juce::StringArray command { "ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-i", wavFile.getFile().getFullPathName(), "-af", "ebur128=peak=true:metadata=1,ametadata=print:file=" + metadata.getFile().getFullPathName(), "-f", "null", "-" };
     if (! ffmpeg.start (command) || ! ffmpeg.waitForProcessToFinish (60000) || ffmpeg.getExitCode() != 0)
         return std::nan ("");
 

@@ -165,6 +165,14 @@ expect_render "the same with True Peak and Air off" "" "--finite-under 0.988551"
 expect_render "AIFF cut short" "claims 144000 frames, the file holds 48000" "" cut-short.aiff out.wav
 expect_render "a chunk after the data" "" "" trailing-chunk.wav out.wav
 
+# FLAC input: the renderer's own codec (the plug-in has none).
+if command -v ffmpeg >/dev/null; then
+    ffmpeg -loglevel error -i "$work/impulse.wav" -c:a flac -sample_fmt s32 "$work/impulse.flac"
+    expect_render "FLAC input" "" "" impulse.flac out.wav
+else
+    echo "skip: FLAC input (no ffmpeg to make the file)"
+fi
+
 # Sample rates from 8 kHz to 768 kHz; the latency is compensated at both ends.
 for rate in 1 7999 768001 2147483647 2147483648; do
     expect_failure "rate $rate Hz" "sample rate $rate Hz is outside 8000 to 768000 Hz$" rate-$rate.wav out.wav

@@ -12,92 +12,92 @@ using namespace testing_support;
 
 namespace
 {
-    // A bright drum-and-chord mix, band-limited to 20 kHz as mastered material is.
-    juce::AudioBuffer<float> brightMix (double rate, double seconds)
-    {
-        const int n = (int) (rate * seconds);
-        std::vector<double> mix[2] = { std::vector<double> ((size_t) n), std::vector<double> ((size_t) n) };
-        std::mt19937 random (7);
-        std::uniform_real_distribution<double> uniform (-1.0, 1.0);
-        const double twoPi = juce::MathConstants<double>::twoPi;
+// A bright drum-and-chord mix, band-limited to 20 kHz as mastered material is.
+juce::AudioBuffer<float> brightMix (double rate, double seconds)
+{
+    const int n = (int) (rate * seconds);
+    std::vector<double> mix[2] = { std::vector<double> ((size_t) n), std::vector<double> ((size_t) n) };
+    std::mt19937 random (7);
+    std::uniform_real_distribution<double> uniform (-1.0, 1.0);
+    const double twoPi = juce::MathConstants<double>::twoPi;
 
-        for (auto [frequency, amplitude] : { std::pair { 220.0, 0.16 }, { 277.18, 0.12 }, { 329.63, 0.12 }, { 440.0, 0.1 } })
-            for (int h = 1; frequency * h < 19000.0; ++h)
-            {
-                const double phase[2] = { uniform (random) * 3.0, uniform (random) * 3.0 };
-                for (int i = 0; i < n; ++i)
-                {
-                    mix[0][(size_t) i] += amplitude / h * std::sin (twoPi * frequency * h * i / rate + phase[0]);
-                    mix[1][(size_t) i] += amplitude / h * std::sin (twoPi * frequency * 1.003 * h * i / rate + phase[1]);
-                }
-            }
-
-        const int beat = (int) (rate * 60.0 / 128.0 / 2.0);
-        for (int step = 0, start = 0; start < n; ++step, start += beat)
+    for (auto [frequency, amplitude] : { std::pair { 220.0, 0.16 }, { 277.18, 0.12 }, { 329.63, 0.12 }, { 440.0, 0.1 } })
+        for (int h = 1; frequency * h < 19000.0; ++h)
         {
-            double previous = 0.0;
-            for (int i = 0; i < (int) (0.2 * rate) && start + i < n; ++i)
-            {
-                const double t = i / rate, noise = uniform (random);
-                double v = 0.3 * std::exp (-t * 90.0) * (noise - previous); // hats
-                if (step % 4 == 0)
-                    v += 0.9 * std::exp (-t * 14.0) * std::sin (twoPi * (50.0 + 90.0 * std::exp (-t * 30.0)) * t);
-                if (step % 4 == 2)
-                    v += 0.6 * std::exp (-t * 22.0) * (noise - 0.6 * previous);
-                previous = noise;
-                mix[0][(size_t) (start + i)] += v;
-                mix[1][(size_t) (start + i)] += 0.9 * v;
-            }
-        }
-
-        constexpr int taps = 255;
-        const double cutoff = 19500.0 / rate;
-        double kernel[taps];
-        for (int k = 0; k < taps; ++k)
-        {
-            const double m = k - taps / 2;
-            const double sinc = m == 0 ? 2.0 * cutoff : std::sin (twoPi * cutoff * m) / (juce::MathConstants<double>::pi * m);
-            kernel[k] = sinc * (0.42 - 0.5 * std::cos (twoPi * k / (taps - 1)) + 0.08 * std::cos (2.0 * twoPi * k / (taps - 1)));
-        }
-
-        juce::AudioBuffer<float> buffer (2, n);
-        float peak = 0.0f;
-        for (int c = 0; c < 2; ++c)
+            const double phase[2] = { uniform (random) * 3.0, uniform (random) * 3.0 };
             for (int i = 0; i < n; ++i)
             {
-                double acc = 0.0;
-                for (int k = 0; k < taps; ++k)
-                    if (const int j = i - k + taps / 2; j >= 0 && j < n)
-                        acc += kernel[k] * mix[c][(size_t) j];
-                buffer.setSample (c, i, (float) acc);
-                peak = juce::jmax (peak, std::abs ((float) acc));
+                mix[0][(size_t) i] += amplitude / h * std::sin (twoPi * frequency * h * i / rate + phase[0]);
+                mix[1][(size_t) i] += amplitude / h * std::sin (twoPi * frequency * 1.003 * h * i / rate + phase[1]);
             }
-        buffer.applyGain (juce::Decibels::decibelsToGain (-1.0f) / peak);
-        return buffer;
-    }
+        }
 
-    juce::AudioBuffer<float> limit (const juce::AudioBuffer<float>& input, double rate, float ceiling, int mode, bool truePeak)
+    const int beat = (int) (rate * 60.0 / 128.0 / 2.0);
+    for (int step = 0, start = 0; start < n; ++step, start += beat)
     {
-        NVZarvelAudioProcessor processor;
-        setParameter (processor, gainID, 12.0f);
-        setParameter (processor, ceilingID, ceiling);
-        setParameter (processor, modeID, (float) mode);
-        setParameter (processor, truePeakID, truePeak ? 1.0f : 0.0f);
-        prepareStereo (processor, rate, 512);
-        const int latency = processor.getLatencySamples();
-
-        juce::AudioBuffer<float> padded (2, input.getNumSamples() + latency);
-        padded.clear();
-        for (int c = 0; c < 2; ++c)
-            padded.copyFrom (c, 0, input, c, 0, input.getNumSamples());
-        const auto output = render (processor, padded, 512);
-
-        juce::AudioBuffer<float> aligned (2, input.getNumSamples());
-        for (int c = 0; c < 2; ++c)
-            aligned.copyFrom (c, 0, output, c, latency, input.getNumSamples());
-        return aligned;
+        double previous = 0.0;
+        for (int i = 0; i < (int) (0.2 * rate) && start + i < n; ++i)
+        {
+            const double t = i / rate, noise = uniform (random);
+            double v = 0.3 * std::exp (-t * 90.0) * (noise - previous); // hats
+            if (step % 4 == 0)
+                v += 0.9 * std::exp (-t * 14.0) * std::sin (twoPi * (50.0 + 90.0 * std::exp (-t * 30.0)) * t);
+            if (step % 4 == 2)
+                v += 0.6 * std::exp (-t * 22.0) * (noise - 0.6 * previous);
+            previous = noise;
+            mix[0][(size_t) (start + i)] += v;
+            mix[1][(size_t) (start + i)] += 0.9 * v;
+        }
     }
+
+    constexpr int taps = 255;
+    const double cutoff = 19500.0 / rate;
+    double kernel[taps];
+    for (int k = 0; k < taps; ++k)
+    {
+        const double m = k - taps / 2;
+        const double sinc = m == 0 ? 2.0 * cutoff : std::sin (twoPi * cutoff * m) / (juce::MathConstants<double>::pi * m);
+        kernel[k] = sinc * (0.42 - 0.5 * std::cos (twoPi * k / (taps - 1)) + 0.08 * std::cos (2.0 * twoPi * k / (taps - 1)));
+    }
+
+    juce::AudioBuffer<float> buffer (2, n);
+    float peak = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+        {
+            double acc = 0.0;
+            for (int k = 0; k < taps; ++k)
+                if (const int j = i - k + taps / 2; j >= 0 && j < n)
+                    acc += kernel[k] * mix[c][(size_t) j];
+            buffer.setSample (c, i, (float) acc);
+            peak = juce::jmax (peak, std::abs ((float) acc));
+        }
+    buffer.applyGain (juce::Decibels::decibelsToGain (-1.0f) / peak);
+    return buffer;
 }
+
+juce::AudioBuffer<float> limit (const juce::AudioBuffer<float>& input, double rate, float ceiling, int mode, bool truePeak)
+{
+    NVZarvelAudioProcessor processor;
+    setParameter (processor, gainID, 12.0f);
+    setParameter (processor, ceilingID, ceiling);
+    setParameter (processor, modeID, (float) mode);
+    setParameter (processor, truePeakID, truePeak ? 1.0f : 0.0f);
+    prepareStereo (processor, rate, 512);
+    const int latency = processor.getLatencySamples();
+
+    juce::AudioBuffer<float> padded (2, input.getNumSamples() + latency);
+    padded.clear();
+    for (int c = 0; c < 2; ++c)
+        padded.copyFrom (c, 0, input, c, 0, input.getNumSamples());
+    const auto output = render (processor, padded, 512);
+
+    juce::AudioBuffer<float> aligned (2, input.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        aligned.copyFrom (c, 0, output, c, latency, input.getNumSamples());
+    return aligned;
+}
+} // namespace
 
 TEST (Ceiling, TruePeakHeldAsIndependentMetersReadIt)
 {

@@ -9,40 +9,40 @@ using namespace testing_support;
 
 namespace
 {
-    juce::AudioBuffer<float> constant (int length, float value)
-    {
-        juce::AudioBuffer<float> buffer (2, length);
-        for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value, length);
-        return buffer;
-    }
-
-    juce::AudioBuffer<float> loudSine (int length, double rate, float amplitude = 2.0f)
-    {
-        juce::AudioBuffer<float> buffer (2, length);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < length; ++i)
-                buffer.setSample (c, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate));
-        return buffer;
-    }
-
-    void processBlocks (NVZarvelAudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize)
-    {
-        buffer = render (processor, buffer, blockSize);
-    }
-
-    // Changes a parameter from inside the processor's own preparation, through the latency notification.
-    struct ChangeDuringPreparation : juce::AudioProcessorListener
-    {
-        std::function<void()> change;
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-        {
-            if (details.latencyChanged && change)
-                std::exchange (change, nullptr)();
-        }
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    };
+juce::AudioBuffer<float> constant (int length, float value)
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value, length);
+    return buffer;
 }
+
+juce::AudioBuffer<float> loudSine (int length, double rate, float amplitude = 2.0f)
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate));
+    return buffer;
+}
+
+void processBlocks (NVZarvelAudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize)
+{
+    buffer = render (processor, buffer, blockSize);
+}
+
+// Changes a parameter from inside the processor's own preparation, through the latency notification.
+struct ChangeDuringPreparation : juce::AudioProcessorListener
+{
+    std::function<void()> change;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.latencyChanged && change)
+            std::exchange (change, nullptr)();
+    }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+};
+} // namespace
 
 TEST (HandOver, CeilingChangeReachesTheLimitersAtTheNextBlock)
 {
@@ -131,7 +131,8 @@ TEST (HandOver, ChangeThatLandsDuringPreparationIsNotLost)
 {
     NVZarvelAudioProcessor processor;
     ChangeDuringPreparation listener;
-    listener.change = [&] { setParameter (processor, lookaheadID, 20.0f); };
+    listener.change = [&]
+    { setParameter (processor, lookaheadID, 20.0f); };
     processor.addListener (&listener);
     prepareStereo (processor, 48000.0, 512);
     processor.removeListener (&listener);

@@ -8,39 +8,39 @@ using namespace testing_support;
 
 namespace
 {
-    struct LatencyRow
-    {
-        double sampleRate;
-        bool truePeak;
-        float lookaheadMs;
-        int lookaheadSamples, impulseLength;
-    };
+struct LatencyRow
+{
+    double sampleRate;
+    bool truePeak;
+    float lookaheadMs;
+    int lookaheadSamples, impulseLength;
+};
 
-    // Lookahead samples and impulse lengths as the design tables give them; the delay and the latency
-    // follow from them, the oversampler's own latency and the sample the gain smoother holds back.
-    const LatencyRow latencyTable[] = {
-        { 44100.0, true, 5.0f, 882, 512 },
-        { 44100.0, true, 2.0f, 352, 512 },
-        { 44100.0, true, 20.0f, 3528, 512 },
-        { 44100.0, false, 20.0f, 882, 512 },
-        { 48000.0, false, 5.0f, 240, 512 },
-        { 96000.0, true, 5.0f, 1920, 1024 },
-        { 192000.0, true, 5.0f, 3840, 2048 },
-    };
+// Lookahead samples and impulse lengths as the design tables give them; the delay and the latency
+// follow from them, the oversampler's own latency and the sample the gain smoother holds back.
+const LatencyRow latencyTable[] = {
+    { 44100.0, true, 5.0f, 882, 512 },
+    { 44100.0, true, 2.0f, 352, 512 },
+    { 44100.0, true, 20.0f, 3528, 512 },
+    { 44100.0, false, 20.0f, 882, 512 },
+    { 48000.0, false, 5.0f, 240, 512 },
+    { 96000.0, true, 5.0f, 1920, 1024 },
+    { 192000.0, true, 5.0f, 3840, 2048 },
+};
 
-    int expectedDelay (const LatencyRow& row)
-    {
-        return row.truePeak ? truePeakFixedDelay (row.sampleRate) + row.lookaheadSamples / 4 : row.lookaheadSamples;
-    }
-
-    void processOneBlock (NVZarvelAudioProcessor& processor, int n = 64)
-    {
-        juce::AudioBuffer<float> buffer (2, n);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        processor.processBlock (buffer, midi);
-    }
+int expectedDelay (const LatencyRow& row)
+{
+    return row.truePeak ? truePeakFixedDelay (row.sampleRate) + row.lookaheadSamples / 4 : row.lookaheadSamples;
 }
+
+void processOneBlock (NVZarvelAudioProcessor& processor, int n = 64)
+{
+    juce::AudioBuffer<float> buffer (2, n);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+}
+} // namespace
 
 TEST (Latency, TableAfterPreparation)
 {

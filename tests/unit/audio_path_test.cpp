@@ -8,32 +8,32 @@ using namespace testing_support;
 
 namespace
 {
-    juce::AudioBuffer<float> impulse (int channels, int length, int at, float amplitude)
-    {
-        juce::AudioBuffer<float> buffer (channels, length);
-        buffer.clear();
-        for (int c = 0; c < channels; ++c)
-            buffer.setSample (c, at, amplitude);
-        return buffer;
-    }
-
-    juce::AudioBuffer<float> sine (int channels, int length, double rate, double frequency, float amplitude)
-    {
-        juce::AudioBuffer<float> buffer (channels, length);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < length; ++i)
-                buffer.setSample (c, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
-        return buffer;
-    }
-
-    int firstNonZero (const juce::AudioBuffer<float>& buffer, int channel)
-    {
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (buffer.getSample (channel, i) != 0.0f)
-                return i;
-        return -1;
-    }
+juce::AudioBuffer<float> impulse (int channels, int length, int at, float amplitude)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    buffer.clear();
+    for (int c = 0; c < channels; ++c)
+        buffer.setSample (c, at, amplitude);
+    return buffer;
 }
+
+juce::AudioBuffer<float> sine (int channels, int length, double rate, double frequency, float amplitude)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
+    return buffer;
+}
+
+int firstNonZero (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        if (buffer.getSample (channel, i) != 0.0f)
+            return i;
+    return -1;
+}
+} // namespace
 
 TEST (AudioPath, AnImpulseComesOutExactlyTheLatencyLaterProcessedOrBypassed)
 {

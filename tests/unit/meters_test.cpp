@@ -10,31 +10,33 @@ using namespace testing_support;
 
 namespace
 {
-    juce::AudioBuffer<float> filled (int channels, int length, const std::function<float (int, int)>& sample)
-    {
-        juce::AudioBuffer<float> buffer (channels, length);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < length; ++i)
-                buffer.setSample (c, i, sample (c, i));
-        return buffer;
-    }
-
-    struct Meters
-    {
-        float gr[2], tp[2], lufs, rms[2];
-        explicit Meters (NVZarvelAudioProcessor& p)
-            : gr { p.gainReductionLeftDb, p.gainReductionRightDb }, tp { p.truePeakLeftDb, p.truePeakRightDb },
-              lufs (p.shortTermLufs), rms { p.rmsLeftDb, p.rmsRightDb }
-        {
-        }
-    };
-
-    void preparedWithoutAir (NVZarvelAudioProcessor& processor, double rate, int block, int channels = 2)
-    {
-        setParameter (processor, airID, 0.0f);
-        prepareStereo (processor, rate, block, channels);
-    }
+juce::AudioBuffer<float> filled (int channels, int length, const std::function<float (int, int)>& sample)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, sample (c, i));
+    return buffer;
 }
+
+struct Meters
+{
+    float gr[2], tp[2], lufs, rms[2];
+    explicit Meters (NVZarvelAudioProcessor& p)
+        : gr { p.gainReductionLeftDb, p.gainReductionRightDb }
+        , tp { p.truePeakLeftDb, p.truePeakRightDb }
+        , lufs (p.shortTermLufs)
+        , rms { p.rmsLeftDb, p.rmsRightDb }
+    {
+    }
+};
+
+void preparedWithoutAir (NVZarvelAudioProcessor& processor, double rate, int block, int channels = 2)
+{
+    setParameter (processor, airID, 0.0f);
+    prepareStereo (processor, rate, block, channels);
+}
+} // namespace
 
 TEST (Meters, InitialValues)
 {
@@ -53,7 +55,9 @@ TEST (Meters, ConstantHalfGivesMinusSixDbRms)
 {
     NVZarvelAudioProcessor processor;
     preparedWithoutAir (processor, 48000.0, 480);
-    render (processor, filled (2, 48000, [] (int, int) { return 0.5f; }), 480);
+    render (processor, filled (2, 48000, [] (int, int)
+                               { return 0.5f; }),
+            480);
     const Meters m (processor);
     EXPECT_NEAR (m.rms[0], -6.02f, 0.01f);
     EXPECT_NEAR (m.rms[1], -6.02f, 0.01f);
@@ -66,15 +70,15 @@ TEST (Meters, RmsPublishesOncePerWindowOfWholeBlocks)
     preparedWithoutAir (processor, 44100.0, 64);
 
     // A rising level makes every window's reading differ from the one before.
-    const auto input = filled (2, 64 * 300, [] (int, int i) { return 0.001f + 0.0001f * (float) (i / 64); });
+    const auto input = filled (2, 64 * 300, [] (int, int i)
+                               { return 0.001f + 0.0001f * (float) (i / 64); });
     std::vector<int> changes;
     float last = processor.rmsLeftDb;
     render (processor, input, 64, false, [&] (int start)
             {
                 if (processor.rmsLeftDb.load() != last)
                     changes.push_back (start / 64);
-                last = processor.rmsLeftDb;
-            });
+                last = processor.rmsLeftDb; });
     EXPECT_EQ (changes, (std::vector<int> { 69, 138, 207, 276 }));
 }
 
@@ -82,8 +86,12 @@ TEST (Meters, SilenceGivesTheFloors)
 {
     NVZarvelAudioProcessor processor;
     prepareStereo (processor, 48000.0, 512);
-    render (processor, filled (2, 48000, [] (int, int i) { return i < 4800 ? 0.5f : 0.0f; }), 512);
-    render (processor, filled (2, 4 * 48000, [] (int, int) { return 0.0f; }), 512);
+    render (processor, filled (2, 48000, [] (int, int i)
+                               { return i < 4800 ? 0.5f : 0.0f; }),
+            512);
+    render (processor, filled (2, 4 * 48000, [] (int, int)
+                               { return 0.0f; }),
+            512);
     const Meters m (processor);
     EXPECT_EQ (m.rms[0], -96.0f);
     EXPECT_EQ (m.rms[1], -96.0f);
@@ -97,7 +105,8 @@ TEST (Meters, GainReductionFromTheSmallestGain)
 {
     NVZarvelAudioProcessor processor;
     prepareStereo (processor, 48000.0, 512);
-    const auto block = filled (2, 512, [] (int, int) { return 0.1f; });
+    const auto block = filled (2, 512, [] (int, int)
+                               { return 0.1f; });
 
     const std::pair<float, float> cases[] = { { 0.5f, 6.0206f }, { 0.0f, 100.0f }, { 1e-9f, 100.0f }, { 1.0f, 0.0f } };
     for (auto [gain, expected] : cases)
@@ -112,7 +121,9 @@ TEST (Meters, MonoLeavesTheRightPeakAndTheLoudnessAlone)
 {
     NVZarvelAudioProcessor processor;
     preparedWithoutAir (processor, 48000.0, 480, 1);
-    render (processor, filled (1, 48000, [] (int, int i) { return 2.0f * std::sin (0.05f * (float) i); }), 480);
+    render (processor, filled (1, 48000, [] (int, int i)
+                               { return 2.0f * std::sin (0.05f * (float) i); }),
+            480);
     const Meters m (processor);
     EXPECT_EQ (m.tp[1], -96.0f);
     EXPECT_EQ (m.lufs, -96.0f);
@@ -126,7 +137,8 @@ TEST (Meters, MonoLeavesTheRightPeakAndTheLoudnessAlone)
 TEST (Meters, ReductionBetweenHostSamplesShowsOnlyWithTruePeak)
 {
     // A quarter-rate sine at 45 degrees: every sample is at 0.707 of a peak that falls between samples.
-    const auto input = filled (2, 24000, [] (int, int i) { return 1.2f * (float) std::sin (juce::MathConstants<double>::halfPi * i + 0.25 * juce::MathConstants<double>::pi); });
+    const auto input = filled (2, 24000, [] (int, int i)
+                               { return 1.2f * (float) std::sin (juce::MathConstants<double>::halfPi * i + 0.25 * juce::MathConstants<double>::pi); });
 
     float reduction[2] {};
     for (const bool truePeak : { false, true })
@@ -212,8 +224,7 @@ TEST (Meters, ShortTermLoudnessOfEbuTech3341CaseNine)
     const auto input = filled (2, 5 * period, [&] (int, int i)
                                {
                                    const float amplitude = (i % period) < loud ? 0.1f : 0.0316227766f;
-                                   return amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / rate);
-                               });
+                                   return amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / rate); });
 
     NVZarvelAudioProcessor processor;
     preparedWithoutAir (processor, rate, 480);
@@ -224,8 +235,7 @@ TEST (Meters, ShortTermLoudnessOfEbuTech3341CaseNine)
                 {
                     EXPECT_NEAR (processor.shortTermLufs.load(), -23.0f, 0.1f) << "at " << start / rate << " s";
                     ++checked;
-                }
-            });
+                } });
     EXPECT_GT (checked, 100);
 }
 
@@ -234,7 +244,9 @@ TEST (Meters, AtARateWithoutKWeightingTheLoudnessKeepsItsValue)
     // Below 8 kHz the loudness filters have no meaning: that reading stays where it was, the others work.
     NVZarvelAudioProcessor processor;
     preparedWithoutAir (processor, 4000.0, 64);
-    render (processor, filled (2, 4000, [] (int, int) { return 0.5f; }), 64);
+    render (processor, filled (2, 4000, [] (int, int)
+                               { return 0.5f; }),
+            64);
     EXPECT_EQ (processor.shortTermLufs.load(), -96.0f);
     EXPECT_NEAR (processor.truePeakLeftDb.load(), -6.02f, 0.01f);
 }

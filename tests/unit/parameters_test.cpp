@@ -8,32 +8,36 @@ using namespace testing_support;
 
 namespace
 {
-    struct ExpectedParameter
-    {
-        const juce::String& id;
-        const char* name;
-        float minimum, maximum, step, defaultValue;
-        const char* label;
-    };
+struct ExpectedParameter
+{
+    const juce::String& id;
+    const char* name;
+    float minimum, maximum, step, defaultValue;
+    const char* label;
+};
 
-    const ExpectedParameter expectedFloats[] = {
-        { gainID, "Gain", -24.0f, 24.0f, 0.1f, 0.0f, "dB" },
-        { ceilingID, "Ceiling", -24.0f, 0.0f, 0.1f, -0.1f, "dBTP" },
-        { releaseID, "Release", 1.0f, 100.0f, 0.1f, 100.0f, "%" },
-        { attackID, "Attack", 1.0f, 100.0f, 0.1f, 100.0f, "%" },
-        { lookaheadID, "Lookahead", 2.0f, 20.0f, 0.1f, 5.0f, "ms" },
-    };
-}
+const ExpectedParameter expectedFloats[] = {
+    { gainID, "Gain", -24.0f, 24.0f, 0.1f, 0.0f, "dB" },
+    { ceilingID, "Ceiling", -24.0f, 0.0f, 0.1f, -0.1f, "dBTP" },
+    { releaseID, "Release", 1.0f, 100.0f, 0.1f, 100.0f, "%" },
+    { attackID, "Attack", 1.0f, 100.0f, 0.1f, 100.0f, "%" },
+    { lookaheadID, "Lookahead", 2.0f, 20.0f, 0.1f, 5.0f, "ms" },
+};
+} // namespace
 
 TEST (ParameterSet, IdentifierAndNameGlobalsAndModeNames)
 {
     const std::pair<juce::String, juce::String> pairs[] = {
-        { gainID, gainName }, { ceilingID, ceilingName }, { releaseID, releaseName }, { attackID, attackName },
-        { lookaheadID, lookaheadName }, { airID, airName }, { truePeakID, truePeakName }, { modeID, modeName },
+        { gainID, gainName },
+        { ceilingID, ceilingName },
+        { releaseID, releaseName },
+        { attackID, attackName },
+        { lookaheadID, lookaheadName },
+        { airID, airName },
+        { truePeakID, truePeakName },
+        { modeID, modeName },
     };
-    const char* expected[][2] = { { "gain", "Gain" }, { "ceiling", "Ceiling" }, { "release", "Release" },
-                                  { "attack", "Attack" }, { "lookahead", "Lookahead" }, { "air", "Air" },
-                                  { "truePeak", "True Peak" }, { "mode", "Mode" } };
+    const char* expected[][2] = { { "gain", "Gain" }, { "ceiling", "Ceiling" }, { "release", "Release" }, { "attack", "Attack" }, { "lookahead", "Lookahead" }, { "air", "Air" }, { "truePeak", "True Peak" }, { "mode", "Mode" } };
 
     for (size_t i = 0; i < 8; ++i)
     {
@@ -195,8 +199,7 @@ TEST (ParameterSet, ValueThatIsNotAFiniteNumberGivesTheDefault)
         setParameter (processor, gainID, 6.0f);
         setParameter (processor, releaseID, 40.0f);
         restoreXml (processor,
-                    juce::String ("<PARAMETERS><PARAM id=\"gain\" value=\"") + text
-                        + "\"/><PARAM id=\"release\"/></PARAMETERS>");
+                    juce::String ("<PARAMETERS><PARAM id=\"gain\" value=\"") + text + "\"/><PARAM id=\"release\"/></PARAMETERS>");
 
         EXPECT_FLOAT_EQ (parameterValue (processor, gainID), 0.0f);
         EXPECT_FLOAT_EQ (parameterValue (processor, releaseID), 100.0f);

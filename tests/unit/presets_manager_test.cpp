@@ -416,8 +416,10 @@ TEST_F (PresetManagerTest, NameIsReadAndWrittenUnderTheStateLock)
           { manager.loadPresetNameFromState(); } },
     };
 
-    for (const auto& [what, operation] : operations)
+    for (const auto& entry : operations)
     {
+        const char* const what = entry.first;
+        const std::function<void()>& operation = entry.second; // a lambda may capture this, not a binding
         std::atomic<bool> finished { false };
         std::thread worker;
         {

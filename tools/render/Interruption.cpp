@@ -5,23 +5,27 @@
 
 namespace
 {
-    volatile std::sig_atomic_t received = 0;
+volatile std::sig_atomic_t received = 0;
 
-    extern "C" void onInterruption (int signal)
-    {
-        received = signal;
-    }
+extern "C"
+{
+    static void onInterruption (int signal) { received = signal; }
 }
+} // namespace
 
 void catchInterruptions()
 {
     for (const int signal : { SIGINT, SIGTERM })
     {
-        struct sigaction previous {};
+        struct sigaction previous
+        {
+        };
         if (sigaction (signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
             continue;
 
-        struct sigaction action {};
+        struct sigaction action
+        {
+        };
         action.sa_handler = onInterruption;
         sigemptyset (&action.sa_mask);
         // Restarted, so a write under way when the signal comes is not taken for a failed one.
@@ -37,5 +41,6 @@ int interruptingSignal()
 
 const char* signalName (int signal)
 {
-    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM"
+                                                           : "a signal";
 }

@@ -7,24 +7,24 @@
 
 namespace
 {
-    juce::String describeError (int error)
-    {
-        return juce::String (std::strerror (error));
-    }
-
-    juce::String kindOf (mode_t mode)
-    {
-        if (S_ISDIR (mode))
-            return "a directory";
-        if (S_ISCHR (mode) || S_ISBLK (mode))
-            return "a device";
-        if (S_ISFIFO (mode))
-            return "a FIFO";
-        if (S_ISSOCK (mode))
-            return "a socket";
-        return "not a regular file";
-    }
+juce::String describeError (int error)
+{
+    return juce::String (std::strerror (error));
 }
+
+juce::String kindOf (mode_t mode)
+{
+    if (S_ISDIR (mode))
+        return "a directory";
+    if (S_ISCHR (mode) || S_ISBLK (mode))
+        return "a device";
+    if (S_ISFIFO (mode))
+        return "a FIFO";
+    if (S_ISSOCK (mode))
+        return "a socket";
+    return "not a regular file";
+}
+} // namespace
 
 juce::String checkOutputFile (const juce::File& input, const juce::File& output)
 {
@@ -33,7 +33,9 @@ juce::String checkOutputFile (const juce::File& input, const juce::File& output)
     if (output == input)
         return overwritesInput;
 
-    struct stat in {}, out {};
+    struct stat in
+    {
+    }, out {};
     if (::stat (input.getFullPathName().toRawUTF8(), &in) != 0)
     {
         const int error = errno;

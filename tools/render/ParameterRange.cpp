@@ -2,12 +2,12 @@
 
 namespace
 {
-    juce::String formatNumber (double value)
-    {
-        auto text = juce::String (value, 6).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
-        return text == "-0" ? juce::String ("0") : text;
-    }
+juce::String formatNumber (double value)
+{
+    auto text = juce::String (value, 6).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    return text == "-0" ? juce::String ("0") : text;
 }
+} // namespace
 
 juce::String checkParameterValue (const juce::RangedAudioParameter& parameter, double value, const juce::String& text)
 {

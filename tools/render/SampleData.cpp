@@ -2,14 +2,14 @@
 
 namespace
 {
-    juce::String readTag (juce::InputStream& in)
-    {
-        char tag[4] = {};
-        if (in.read (tag, 4) != 4)
-            return {};
-        return juce::String (juce::CharPointer_ASCII (tag), 4);
-    }
+juce::String readTag (juce::InputStream& in)
+{
+    char tag[4] = {};
+    if (in.read (tag, 4) != 4)
+        return {};
+    return juce::String (juce::CharPointer_ASCII (tag), 4);
 }
+} // namespace
 
 std::optional<SampleDataLayout> readSampleDataLayout (const juce::File& file)
 {

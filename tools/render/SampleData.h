@@ -11,7 +11,7 @@
 struct SampleDataLayout
 {
     juce::int64 fileSize = 0;
-    juce::int64 dataStart = -1;                // first byte of the first frame, -1 when no data chunk was found
+    juce::int64 dataStart = -1; // first byte of the first frame, -1 when no data chunk was found
     std::optional<juce::uint32> wavSampleRate; // a WAV format chunk's rate as stored
 };
 

@@ -1,5 +1,6 @@
 // Offline host: renders an audio file through the limiter the way a host's offline processing would,
 // with the reported latency compensated so the output lines up with the input sample for sample.
+#include "FlacFormat.h"
 #include "Interruption.h"
 #include "OutputCheck.h"
 #include "ParameterRange.h"
@@ -106,6 +107,7 @@ int main (int argc, char** argv)
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
+    registerFlacFormat (formats);
     const auto sampleData = readSampleDataLayout (options->input);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options->input));
     if (reader == nullptr)

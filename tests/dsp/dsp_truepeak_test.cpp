@@ -1,8 +1,11 @@
 #include "dsp/TruePeakMeter.h"
 #include "support/Signals.h"
 
-#include <ebur128.h>
 #include <gtest/gtest.h>
+
+#if ZARVEL_HAVE_EBUR128
+    #include <ebur128.h>
+#endif
 
 #include <cmath>
 #include <limits>
@@ -23,6 +26,7 @@ std::vector<float> readings (const std::vector<float>& x, std::size_t block)
 
 double toDb (double linear) { return 20.0 * std::log10 (linear); }
 
+#if ZARVEL_HAVE_EBUR128
 // The loudness library's reading of each block, the previous block's true peak of a one-channel state.
 std::vector<double> libraryReadings (const std::vector<float>& x, std::size_t block, unsigned long rate)
 {
@@ -38,6 +42,7 @@ std::vector<double> libraryReadings (const std::vector<float>& x, std::size_t bl
     ebur128_destroy (&state);
     return out;
 }
+#endif
 } // namespace
 
 // EBU Tech 3341 cases 15 to 23 within +0.2 / -0.4 dB; the tones' abrupt starts are left out.
@@ -59,6 +64,9 @@ TEST (DspTruePeak, ReadsTheEbuTruePeakTestSignals)
 // sizes: within 0.1 dB of the loudness library's meter.
 TEST (DspTruePeak, AgreesWithTheLoudnessLibraryAtEveryBlock)
 {
+#if ! ZARVEL_HAVE_EBUR128
+    GTEST_SKIP() << "libebur128, the reference, is not built for this target";
+#else
     for (const double rate : { 48000.0, 44100.0 })
         for (const float level : { 0.9f, 4.0f })
             for (const std::size_t block : { 512u, 100u })
@@ -70,6 +78,7 @@ TEST (DspTruePeak, AgreesWithTheLoudnessLibraryAtEveryBlock)
                 for (std::size_t k = 0; k < ours.size(); ++k)
                     ASSERT_NEAR (toDb (ours[k]), toDb (library[k]), 0.1) << "block " << k;
             }
+#endif
 }
 
 // Every point is read exactly once, by the block that holds its sample m + 7: a block's reading is the

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -24,23 +24,37 @@ std::atomic<long> liveBytes { 0 };
 thread_local bool counting = false; // only the calling thread: the equaliser's own thread may allocate
 thread_local long countedAllocations = 0;
 
+// Each block carries its size and where malloc put it, just below the address handed out: the same on
+// every system, whatever the alignment asked for.
+struct Header
+{
+    void* raw;
+    std::size_t size;
+};
+
 void* allocate (std::size_t n, std::size_t align = 0)
 {
-    void* p = align > alignof (std::max_align_t) ? std::aligned_alloc (align, (n + align - 1) / align * align) : std::malloc (n ? n : 1);
-    if (p == nullptr)
+    align = std::max (align, alignof (std::max_align_t));
+    auto* raw = static_cast<char*> (std::malloc (n + sizeof (Header) + align));
+    if (raw == nullptr)
         throw std::bad_alloc();
-    liveBytes += (long) malloc_usable_size (p);
+    const auto at = (reinterpret_cast<std::uintptr_t> (raw) + sizeof (Header) + align - 1) & ~(std::uintptr_t) (align - 1);
+    auto* header = reinterpret_cast<Header*> (at) - 1;
+    header->raw = raw;
+    header->size = n;
+    liveBytes += (long) n;
     if (counting)
         ++countedAllocations;
-    return p;
+    return reinterpret_cast<void*> (at);
 }
 
 void release (void* p) noexcept
 {
     if (p == nullptr)
         return;
-    liveBytes -= (long) malloc_usable_size (p);
-    std::free (p);
+    const auto* header = static_cast<Header*> (p) - 1;
+    liveBytes -= (long) header->size;
+    std::free (header->raw);
 }
 } // namespace
 
@@ -61,12 +75,18 @@ void* operator new (std::size_t n, const std::nothrow_t&) noexcept
 }
 void operator delete (void* p) noexcept { release (p); }
 void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
 void operator delete (void* p, std::align_val_t) noexcept { release (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
+// Sized deletes exist only where the compiler turns sized deallocation on (clang leaves it off).
+#if defined(__cpp_sized_deallocation)
+void operator delete (void* p, std::size_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept { release (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+#endif
 
 namespace
 {
@@ -191,4 +211,17 @@ TEST (DspAlloc, ReinitialisingKeepsMemoryFlat)
     for (int i = 0; i < 200; ++i)
         loudness.prepare (48000.0);
     EXPECT_EQ (liveBytes.load(), meterBefore);
+}
+
+// The layers' aligned buffers come from the aligned operator new, so the counters above see them: a
+// limiter's init adds at least its rings to the live bytes, and its destruction takes them off again.
+TEST (DspAlloc, AlignedBuffersAreCounted)
+{
+    const long before = liveBytes.load();
+    {
+        zdsp::Limiter lim;
+        lim.init (176400.0f, 20.0f);
+        EXPECT_GE (liveBytes.load() - before, (long) (2 * sizeof (float) * lim.get_max_lookahead()));
+    }
+    EXPECT_EQ (liveBytes.load(), before);
 }

@@ -1,8 +1,11 @@
 #include "dsp/ShortTermLoudness.h"
 #include "support/Signals.h"
 
-#include <ebur128.h>
 #include <gtest/gtest.h>
+
+#if ZARVEL_HAVE_EBUR128
+    #include <ebur128.h>
+#endif
 
 #include <cmath>
 
@@ -41,6 +44,7 @@ std::vector<double> readings (ShortTermLoudness& meter, const std::vector<float>
     return out;
 }
 
+#if ZARVEL_HAVE_EBUR128
 std::vector<double> libraryReadings (const std::vector<float>& left, const std::vector<float>& right, std::size_t block, unsigned long rate)
 {
     auto* state = ebur128_init (2, rate, EBUR128_MODE_S);
@@ -62,6 +66,7 @@ std::vector<double> libraryReadings (const std::vector<float>& left, const std::
     ebur128_destroy (&state);
     return out;
 }
+#endif
 } // namespace
 
 // EBU Tech 3341 cases 1 to 5 (steady and stepped 1 kHz tones) and 9 (a tone alternating 1.34 s at -20 dBFS
@@ -135,6 +140,9 @@ TEST (DspShortTermLoudness, EbuTech3341Cases)
 // and at two block sizes: within 0.05 LU of the loudness library's short-term reading.
 TEST (DspShortTermLoudness, AgreesWithTheLoudnessLibraryAtEveryBlock)
 {
+#if ! ZARVEL_HAVE_EBUR128
+    GTEST_SKIP() << "libebur128, the reference, is not built for this target";
+#else
     for (const double rate : { 48000.0, 44100.0, 96000.0 })
     {
         const auto n = (std::size_t) (6.0 * rate);
@@ -166,6 +174,7 @@ TEST (DspShortTermLoudness, AgreesWithTheLoudnessLibraryAtEveryBlock)
             }
         }
     }
+#endif
 }
 
 // Silence reads minus infinity: from the start, and exactly once 3 seconds of it have followed a loud
