@@ -8,7 +8,6 @@ formatter=$(command -v clang-format-14 || command -v clang-format || true)
 [ -n "$formatter" ] || { echo "check-format: clang-format 14 is not installed (tools/install-deps.sh)"; exit 1; }
 
 files=$(git ls-files -- engine presets editor dsp tests bench tools fuzz | grep -E '\.(cpp|h|hpp|cc|c)$')
-files=$(grep -Ev '^(editor/|tests/unit/editor_)' <<<"$files") # EXCLUDES THE WINDOW'S FILES until its branch is merged and formatted: delete this line then
 
 if [ "${1-}" = "--fix" ]; then
     xargs -d '\n' "$formatter" -i <<<"$files"
