@@ -163,8 +163,8 @@ private:
 class HeadlessPeer : public juce::ComponentPeer
 {
 public:
-    HeadlessPeer (juce::Component& c, int styleFlags)
-        : juce::ComponentPeer (c, styleFlags)
+    HeadlessPeer (juce::Component& c, int flags)
+        : juce::ComponentPeer (c, flags)
     {
     }
 
