@@ -68,6 +68,27 @@ void NVZarvelAudioProcessorEditor::saveChosenPreset (SafeEditor editor, std::uni
     if (editor == nullptr || ! editor->isShowing() || editor->presetManager == nullptr || file == juce::File())
         return;
 
-    editor->presetManager->savePresetToFile (withPresetExtension (file));
-    editor->updatePresetDropdownText();
+    const auto target = withPresetExtension (file);
+    const auto save = [editor, target]
+    {
+        if (editor == nullptr || editor->presetManager == nullptr)
+            return;
+        editor->presetManager->savePresetToFile (target);
+        editor->updatePresetDropdownText();
+    };
+
+    // The dialog only asked about the name as typed: "Vocal" passes its check while "Vocal.zrv" is there.
+    if (target == file || ! target.exists())
+        return save();
+
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon,
+                                        "File already exists",
+                                        "There's already a file called: " + target.getFullPathName() + "\n\nAre you sure you want to overwrite it?",
+                                        "Overwrite",
+                                        "Cancel",
+                                        editor.getComponent(),
+                                        juce::ModalCallbackFunction::create ([save] (int overwrite)
+                                                                             {
+                                            if (overwrite != 0)
+                                                save(); }));
 }

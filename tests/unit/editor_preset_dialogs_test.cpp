@@ -139,24 +139,38 @@ TEST_F (PresetDialogs, SaveWritesTheChosenFileAndAsksBeforeReplacingOne)
                                       { return target.existsAsFile() && list().getText() == "Vocal 1.5"; }));
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 
-    // Choosing the file that is there now: the dialog asks first. Cancel keeps the file as it was,
-    // Overwrite replaces it.
-    for (auto [answer, expectedGain] : { std::pair { "Cancel", 4.0f }, { "Overwrite", -2.0f } })
+    // Choosing the file that is there now asks first, whether it is typed whole (the dialog's own question,
+    // after which the dialog stays open on Cancel) or without its extension (asked once the dialog closed).
+    // Cancel keeps the file as it was, Overwrite replaces it.
+    struct Row
     {
-        SCOPED_TRACE (answer);
-        setGain (window->processor, -2.0f);
+        const char* typed;
+        const char* answer;
+        float expectedGain;
+    };
+    for (auto [typed, answer, expectedGain] : { Row { "Vocal 1.5.zrv", "Cancel", 4.0f },
+                                                Row { "Vocal 1.5.zrv", "Overwrite", -2.0f },
+                                                Row { "Vocal 1.5", "Cancel", -2.0f },
+                                                Row { "Vocal 1.5", "Overwrite", 6.0f } })
+    {
+        SCOPED_TRACE (juce::String (typed) + " / " + answer);
+        setGain (window->processor, juce::String (typed).endsWith (".zrv") ? -2.0f : 6.0f);
         EditorTestAccess::onPresetSaveClicked (editor());
         auto& box = waitForDialog ("Save Preset", true, folder);
-        choose (box, "Vocal 1.5.zrv", "Save");
+        choose (box, typed, "Save");
 
         juce::AlertWindow* question = nullptr;
         ASSERT_TRUE (runMessageLoopUntil ([&]
                                           { return (question = findOnDesktop<juce::AlertWindow>()) != nullptr; }));
         EXPECT_EQ (question->getName(), "File already exists");
         buttonCalled (*question, answer)->triggerClick();
-        if (juce::String (answer) == "Cancel")
-            buttonCalled (box, "Cancel")->triggerClick();
+        ASSERT_TRUE (runMessageLoopUntil ([]
+                                          { return findOnDesktop<juce::AlertWindow>() == nullptr; }));
+        runMessageLoopOnce();
+        if (auto* stillOpen = findOnDesktop<juce::FileChooserDialogBox>())
+            buttonCalled (*stillOpen, "Cancel")->triggerClick();
         ASSERT_TRUE (runMessageLoopUntil (dialogsClosed));
+        runMessageLoopOnce();
         runMessageLoopOnce();
 
         NVZarvelAudioProcessor reader;
