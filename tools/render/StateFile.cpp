@@ -25,10 +25,9 @@ juce::String restoreStateFile (const juce::File& file, NVZarvelAudioProcessor& p
 
     // The processor's own reading of a chunk, so what it refuses (and would quietly ignore) is refused here.
     const auto xml = readStateChunk (chunk.getData(), (int) chunk.getSize());
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (processor.apvts.state.getType().toString()))
+    if (xml == nullptr || ! processor.restoreState (juce::ValueTree::fromXml (*xml)))
         return "the state was refused: " + path + " is not a state chunk of this plug-in";
 
-    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
     return {};
 }
 
