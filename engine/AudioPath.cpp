@@ -81,7 +81,6 @@ void NVZarvelAudioProcessor::applyLatency (bool truePeak)
     compensationDelay = truePeak ? (int) oversamplers[0].latency() + lookaheadSamples / 4 + zdsp::GainSmoother::kLatency
                                  : lookaheadSamples;
     limitersAtTruePeakRate = truePeak;
-    gainSmoother.set_max_rise_db (truePeakMaxRiseDb);
     gainSmoother.reset();
 
     const int latency = airEQ.getLatencySamples() + compensationDelay;
@@ -130,6 +129,7 @@ void NVZarvelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     const int maxDelay = maxLookaheadSamples / 4 + 63;
 
     delayLines.prepare (maxDelay, maxBlock);
+    gainSmoother.set_max_rise_db (truePeakMaxRiseDb);
 
     for (auto& meter : truePeakMeters)
         meter.reset();
