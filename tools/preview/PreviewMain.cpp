@@ -8,41 +8,23 @@
 // the meters show music; --gain drives it into the limiter. The size defaults to 960 x 540.
 #include "editor/PluginEditor.h"
 #include "editor/SharedPictures.h"
+#include "tools/playback/RealTimePlayback.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
-#include <atomic>
 #include <iostream>
-#include <thread>
-
-namespace juce
-{
-// The framework's step of its message loop on Linux (its timed loop needs modal loops switched on).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
-double now() { return juce::Time::getMillisecondCounterHiRes(); }
-
 juce::AudioBuffer<float> loadMusic (const juce::String& file)
 {
-    juce::AudioBuffer<float> samples;
     if (file.isNotEmpty())
     {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        if (std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (juce::File::getCurrentWorkingDirectory().getChildFile (file)) })
-        {
-            samples.setSize (2, (int) reader->lengthInSamples);
-            reader->read (&samples, 0, (int) reader->lengthInSamples, 0, true, true);
-            return samples;
-        }
+        if (auto samples = playback::readMusicFile (file))
+            return std::move (*samples);
         std::cerr << "cannot read " << file << ", playing the built-in loop\n";
     }
 
     // A chord over a kick on every beat, hot enough for the limiter to work.
-    samples.setSize (2, 4 * 48000);
+    juce::AudioBuffer<float> samples (2, 4 * 48000);
     for (int i = 0; i < samples.getNumSamples(); ++i)
     {
         const auto t = (double) i / 48000.0;
@@ -55,36 +37,6 @@ juce::AudioBuffer<float> loadMusic (const juce::String& file)
         samples.setSample (1, i, (float) (kick + 0.85 * chord));
     }
     return samples;
-}
-
-// The processor plays the music in real time on a thread of its own while the message loop runs the
-// window's timer, as in a host.
-void play (NVZarvelAudioProcessor& processor, const juce::AudioBuffer<float>& music, double seconds)
-{
-    processor.prepareToPlay (48000.0, 512);
-    std::atomic<bool> running { true };
-    std::thread audio ([&]
-                       {
-        juce::AudioBuffer<float> block (2, 512);
-        juce::MidiBuffer midi;
-        auto next = now();
-        for (int position = 0; running;)
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 512; ++i)
-                    block.setSample (c, i, music.getSample (c, (position + i) % music.getNumSamples()));
-            position = (position + 512) % music.getNumSamples();
-            processor.processBlock (block, midi);
-            next += 512.0 * 1000.0 / 48000.0;
-            std::this_thread::sleep_for (std::chrono::microseconds ((long) juce::jmax (0.0, (next - now()) * 1000.0)));
-        } });
-
-    const auto end = now() + seconds * 1000.0;
-    while (now() < end)
-        juce::dispatchNextMessageOnSystemQueue (false);
-
-    running = false;
-    audio.join();
 }
 } // namespace
 
@@ -124,7 +76,11 @@ int main (int argc, char* argv[])
     pictures->waitUntilComplete();
 
     if (const auto seconds = option ("--music").getDoubleValue(); seconds > 0.0)
-        play (processor, loadMusic (option ("--mix")), seconds);
+    {
+        const auto music = loadMusic (option ("--mix"));
+        const playback::RealTimeAudio audio (processor, music);
+        playback::runMessageLoopFor (seconds * 1000.0);
+    }
 
     juce::Image image (juce::Image::RGB, window->getWidth(), window->getHeight(), true);
     {

@@ -10,39 +10,22 @@
 // pictures afresh, so "open" measures a cold start; run it a few times.
 #include "editor/PluginEditor.h"
 #include "editor/SharedPictures.h"
+#include "tools/playback/RealTimePlayback.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
-#include <atomic>
 #include <ctime>
 #include <fstream>
 #include <iostream>
-#include <thread>
-
-namespace juce
-{
-// The framework's step of its message loop on Linux (its timed loop needs modal loops switched on).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
-double now() { return juce::Time::getMillisecondCounterHiRes(); }
+using playback::now;
+using playback::runMessageLoopFor;
 
 double threadCpuMs()
 {
     timespec t {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
-}
-
-// Waits for each message as a host's loop does, so that the loop itself costs nothing while idle. The
-// window's 33 ms timer brings a message at least that often.
-void runMessageLoopFor (double milliseconds)
-{
-    const auto end = now() + milliseconds;
-    while (now() < end)
-        juce::dispatchNextMessageOnSystemQueue (false);
 }
 
 double residentMegabytes()
@@ -81,83 +64,29 @@ void show (juce::Component& window, bool desktop, int x = 0)
 }
 
 // Music for the meters: a file, looped, or a chord over a four-to-the-floor kick.
-struct Music
+juce::AudioBuffer<float> loadMusic (const juce::String& file)
 {
-    explicit Music (const juce::String& file)
+    if (file.isNotEmpty())
     {
-        if (file.isNotEmpty())
-        {
-            juce::AudioFormatManager formats;
-            formats.registerBasicFormats();
-            if (std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (juce::File::getCurrentWorkingDirectory().getChildFile (file)) })
-            {
-                samples.setSize (2, (int) reader->lengthInSamples);
-                reader->read (&samples, 0, (int) reader->lengthInSamples, 0, true, true);
-                return;
-            }
-            std::cerr << "cannot read " << file << ", playing the built-in music\n";
-        }
-
-        samples.setSize (2, 4 * 48000);
-        for (int i = 0; i < samples.getNumSamples(); ++i)
-        {
-            const auto t = (double) i / 48000.0;
-            const auto beat = std::fmod (t, 0.46875);
-            const auto kick = 0.9 * std::exp (-beat * 14.0) * std::sin (2.0 * juce::MathConstants<double>::pi * (50.0 + 90.0 * std::exp (-beat * 30.0)) * beat);
-            double chord = 0.0;
-            for (auto f : { 220.0, 277.18, 329.63, 440.0 })
-                chord += 0.18 * std::sin (2.0 * juce::MathConstants<double>::pi * f * t);
-            samples.setSample (0, i, (float) (kick + chord));
-            samples.setSample (1, i, (float) (kick + 0.9 * chord));
-        }
+        if (auto samples = playback::readMusicFile (file))
+            return std::move (*samples);
+        std::cerr << "cannot read " << file << ", playing the built-in music\n";
     }
 
-    juce::AudioBuffer<float> samples;
-};
-
-// Plays music through the processor in real time on a thread of its own, 512 samples at a time.
-class AudioThread
-{
-public:
-    AudioThread (NVZarvelAudioProcessor& p, const Music& m)
-        : processor (p)
-        , music (m)
+    juce::AudioBuffer<float> samples (2, 4 * 48000);
+    for (int i = 0; i < samples.getNumSamples(); ++i)
     {
-        processor.prepareToPlay (48000.0, 512);
-        thread = std::thread ([this]
-                              { run(); });
+        const auto t = (double) i / 48000.0;
+        const auto beat = std::fmod (t, 0.46875);
+        const auto kick = 0.9 * std::exp (-beat * 14.0) * std::sin (2.0 * juce::MathConstants<double>::pi * (50.0 + 90.0 * std::exp (-beat * 30.0)) * beat);
+        double chord = 0.0;
+        for (auto f : { 220.0, 277.18, 329.63, 440.0 })
+            chord += 0.18 * std::sin (2.0 * juce::MathConstants<double>::pi * f * t);
+        samples.setSample (0, i, (float) (kick + chord));
+        samples.setSample (1, i, (float) (kick + 0.9 * chord));
     }
-
-    ~AudioThread()
-    {
-        running = false;
-        thread.join();
-        processor.releaseResources();
-    }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> block (2, 512);
-        juce::MidiBuffer midi;
-        auto next = now();
-        for (int position = 0; running;)
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 512; ++i)
-                    block.setSample (c, i, music.samples.getSample (c, (position + i) % music.samples.getNumSamples()));
-            position = (position + 512) % music.samples.getNumSamples();
-            processor.processBlock (block, midi);
-            next += 512.0 * 1000.0 / 48000.0;
-            std::this_thread::sleep_for (std::chrono::microseconds ((long) juce::jmax (0.0, (next - now()) * 1000.0)));
-        }
-    }
-
-    NVZarvelAudioProcessor& processor;
-    const Music& music;
-    std::atomic<bool> running { true };
-    std::thread thread;
-};
+    return samples;
+}
 
 int open (bool desktop)
 {
@@ -192,10 +121,10 @@ int open (bool desktop)
     return 0;
 }
 
-int idle (double seconds, const Music& music)
+int idle (double seconds, const juce::AudioBuffer<float>& music)
 {
     NVZarvelAudioProcessor processor;
-    AudioThread audio (processor, music);
+    const playback::RealTimeAudio audio (processor, music);
     std::unique_ptr<juce::AudioProcessorEditor> window (processor.createEditor());
     show (*window, true);
 
@@ -251,7 +180,7 @@ int main (int argc, char* argv[])
 
     const auto desktop = args.contains ("--desktop");
     const auto mixAt = args.indexOf ("--mix");
-    const Music music (mixAt >= 0 ? args[mixAt + 1] : juce::String());
+    const auto music = loadMusic (mixAt >= 0 ? args[mixAt + 1] : juce::String());
 
     if (args[0] == "open")
         return open (desktop);
