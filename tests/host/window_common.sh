@@ -52,3 +52,18 @@ wait_for_picture() {
     [ -z "${ZARVEL_KEEP_SCREENSHOT:-}" ] || cp "$scratch/screen.png" "$ZARVEL_KEEP_SCREENSHOT"
     fail "no screenshot holds the plug-in's window"
 }
+
+# start_standalone APP PREVIEW: paints the fresh window in-process into $scratch/reference.png, starts the
+# X server and then the Standalone, whose pid is in $app_pid. Its settings go to a home of its own; it may
+# not start a JACK server behind the test's back, so it runs without audio devices.
+start_standalone() {
+    local app=$1 preview=$2
+    "$preview" "$scratch/reference.png" >/dev/null || fail "zarvel-preview could not paint the window"
+    start_x_server
+
+    export JACK_NO_START_SERVER=1
+    export HOME="$scratch/home"
+    mkdir -p "$HOME"
+    start_bg "$scratch/standalone.log" "$app"
+    app_pid=$last_pid
+}

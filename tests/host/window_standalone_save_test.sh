@@ -20,14 +20,7 @@ done
 require_window_tools
 command -v xdotool >/dev/null || skip "xdotool is not installed"
 
-"$preview" "$scratch/reference.png" >/dev/null || fail "zarvel-preview could not paint the window"
-start_x_server
-
-export JACK_NO_START_SERVER=1
-export HOME="$scratch/home"
-mkdir -p "$HOME"
-start_bg "$scratch/standalone.log" "$app"
-app_pid=$last_pid
+start_standalone "$app" "$preview"
 
 # Where the plug-in's window lies on the screen, from the screenshot that holds it.
 place=$(wait_for_picture "$scratch/reference.png" | sed -n 's/.* lies at \([0-9]*\), \([0-9]*\) .*/\1 \2/p')

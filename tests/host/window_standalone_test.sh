@@ -19,16 +19,7 @@ done
 [ -x "$preview" ] || fail "no zarvel-preview at '$preview'"
 require_window_tools
 
-"$preview" "$scratch/reference.png" >/dev/null || fail "zarvel-preview could not paint the window"
-start_x_server
-
-# Its settings go to a home of its own; it may not start a JACK server behind the test's back, so it runs
-# without audio devices.
-export JACK_NO_START_SERVER=1
-export HOME="$scratch/home"
-mkdir -p "$HOME"
-start_bg "$scratch/standalone.log" "$app"
-app_pid=$last_pid
+start_standalone "$app" "$preview"
 
 top_level() { xwininfo -root -tree 2>/dev/null | grep -F '"Zarvel True Peak Limiter"' | head -n 1 | grep .; }
 wait_for 20 "the Standalone's window" top_level
