@@ -94,11 +94,6 @@ namespace
     }
 
 #if ZDSP_X86
-    ZDSP_AVX2 inline __m256 abs8 (__m256 v)
-    {
-        return _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
-    }
-
     // Eight points at once; the lanes' peaks never hold a NaN, so their order does not matter.
     ZDSP_AVX2 float reduce (__m256 v, float peak)
     {
