@@ -3,7 +3,6 @@
 #include "editor/MeterLayout.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <array>
@@ -34,7 +33,6 @@ void setUp (std::array<VUMeterBar, 7>& bars, int state)
 
 void paintSevenBars (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
     const auto size = sizes[state.range (0)];
     state.SetLabel ((juce::String (size.width) + " x " + juce::String (size.height) + (state.range (1) == 0 ? ", music" : ", full")).toStdString());
 

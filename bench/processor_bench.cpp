@@ -5,7 +5,6 @@
 #include "support/Signals.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_events/juce_events.h>
 
 namespace
 {
@@ -22,9 +21,19 @@ juce::AudioBuffer<float> hotStereo (double rate, int length)
     return buffer;
 }
 
+// The next block of the mix into `buffer`, from the start again once the mix runs out.
+void nextBlock (const juce::AudioBuffer<float>& mix, juce::AudioBuffer<float>& buffer, int& position)
+{
+    const int block = buffer.getNumSamples();
+    if (position + block > mix.getNumSamples())
+        position = 0;
+    for (int c = 0; c < 2; ++c)
+        buffer.copyFrom (c, 0, mix, c, position, block);
+    position += block;
+}
+
 void BM_ProcessBlock (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
     const int block = (int) state.range (0);
     const bool truePeak = state.range (1) != 0, air = state.range (2) != 0;
     NVZarvelAudioProcessor processor;
@@ -39,13 +48,9 @@ void BM_ProcessBlock (benchmark::State& state)
 
     for (auto _ : state)
     {
-        if (position + block > mix.getNumSamples())
-            position = 0;
-        for (int c = 0; c < 2; ++c)
-            buffer.copyFrom (c, 0, mix, c, position, block);
+        nextBlock (mix, buffer, position);
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        position += block;
     }
     state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * block,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -53,7 +58,6 @@ void BM_ProcessBlock (benchmark::State& state)
 
 void BM_MeteringStage (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
     const int block = 512;
     NVZarvelAudioProcessor processor;
     testing_support::prepareStereo (processor, 48000.0, block);
@@ -63,22 +67,17 @@ void BM_MeteringStage (benchmark::State& state)
 
     for (auto _ : state)
     {
-        if (position + block > mix.getNumSamples())
-            position = 0;
-        for (int c = 0; c < 2; ++c)
-            buffer.copyFrom (c, 0, mix, c, position, block);
+        nextBlock (mix, buffer, position);
         ProcessorTestAccess::measureWithGain (processor, buffer, 0.5f);
-        position += block;
     }
     state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * block,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
 // A new instance's preparation at 48 kHz, True Peak and Air on. The first repetition is the process's
-// first preparation (the one a render or a freshly loaded instance pays), the others find the
-// equaliser's FFT plans made.
+// first preparation (the one a render or a freshly loaded instance pays).
 void BM_PrepareToPlay (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
     for (auto _ : state)
     {
         state.PauseTiming();

@@ -183,7 +183,6 @@ void Fft::prepare (std::size_t size)
     radix2First = bits % 2 == 1;
 
     // exp (-2 pi i m / span), from the angle's own cosine and sine in double
-    const double pi = 3.14159265358979323846;
     std::vector<float> table;
     auto addRadix4 = [&] (std::size_t span)
     {
@@ -191,9 +190,9 @@ void Fft::prepare (std::size_t size)
         for (std::size_t r = 1; r < 4; ++r)
         {
             for (std::size_t j = 0; j < q; ++j)
-                table.push_back ((float) math::cos (2.0 * pi * (double) (j * r) / (double) span));
+                table.push_back ((float) math::cos (2.0 * math::kPi * (double) (j * r) / (double) span));
             for (std::size_t j = 0; j < q; ++j)
-                table.push_back ((float) -math::sin (2.0 * pi * (double) (j * r) / (double) span));
+                table.push_back ((float) -math::sin (2.0 * math::kPi * (double) (j * r) / (double) span));
         }
     };
 
@@ -202,9 +201,9 @@ void Fft::prepare (std::size_t size)
     if (radix2First)
     {
         for (std::size_t j = 0; j < n / 2; ++j)
-            table.push_back ((float) math::cos (2.0 * pi * (double) j / (double) n));
+            table.push_back ((float) math::cos (2.0 * math::kPi * (double) j / (double) n));
         for (std::size_t j = 0; j < n / 2; ++j)
-            table.push_back ((float) -math::sin (2.0 * pi * (double) j / (double) n));
+            table.push_back ((float) -math::sin (2.0 * math::kPi * (double) j / (double) n));
         radices.push_back (2);
     }
     for (std::size_t span = radix2First ? n / 2 : n; span >= 64; span /= 4)

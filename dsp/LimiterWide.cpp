@@ -10,7 +10,6 @@ namespace
 {
     const Kernels& portable() { return portableKernels(); }
 
-    ZDSP_AVX2 inline __m256 fabs8 (__m256 v) { return _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff))); }
     ZDSP_AVX2 inline __m256 lastLane (__m256 v) { return _mm256_permutevar8x32_ps (v, _mm256_set1_epi32 (7)); }
     ZDSP_AVX2 inline __m256i lastLane (__m256i v) { return _mm256_permutevar8x32_epi32 (v, _mm256_set1_epi32 (7)); }
 
@@ -47,9 +46,9 @@ namespace
         for (; k + 8 <= n; k += 8)
         {
             const __m256 before = _mm256_loadu_ps (xs + k), centre = _mm256_loadu_ps (xs + k + 1), after = _mm256_loadu_ps (xs + k + 2);
-            const __m256 a = _mm256_min_ps (fabs8 (centre), largest); // NaN and infinity give the largest
+            const __m256 a = _mm256_min_ps (abs8 (centre), largest); // NaN and infinity give the largest
             const __m256 extremum = _mm256_cmp_ps (_mm256_mul_ps (_mm256_sub_ps (centre, before), _mm256_sub_ps (centre, after)), zero, _CMP_GT_OQ);
-            const __m256 level = _mm256_add_ps (a, _mm256_and_ps (extremum, _mm256_mul_ps (fabs8 (_mm256_sub_ps (before, after)), eighth)));
+            const __m256 level = _mm256_add_ps (a, _mm256_and_ps (extremum, _mm256_mul_ps (abs8 (_mm256_sub_ps (before, after)), eighth)));
             const __m256 g = _mm256_div_ps (t, level);
             const __m256i roundedUp = _mm256_castps_si256 (_mm256_cmp_ps (_mm256_mul_ps (level, g), t, _CMP_GT_OQ));
             const __m256 down = _mm256_castsi256_ps (_mm256_add_epi32 (_mm256_castps_si256 (g), roundedUp));

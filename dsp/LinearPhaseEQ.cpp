@@ -13,8 +13,6 @@ namespace zdsp
 {
 namespace
 {
-    constexpr double kPi = 3.14159265358979323846;
-
     // A response must come out bit for bit the same from the equaliser's thread and from the audio thread,
     // whose floating-point mode the host sets: designs run with denormals flushed and rounding to nearest.
     struct DesignFloatMode
@@ -55,7 +53,7 @@ double PrototypeEQ::Band::magnitude (double f, double fs) const
     const double fc = std::clamp ((double) cutoff, 1.0, 0.499 * fs);
     const double qq = std::max (1.0e-3, (double) q);
     const double a = std::sqrt (std::max (1.0e-12, (double) gain));
-    const double w = math::tan (kPi * std::min (f, 0.4999 * fs) / fs) / math::tan (kPi * fc / fs);
+    const double w = math::tan (math::kPi * std::min (f, 0.4999 * fs) / fs) / math::tan (math::kPi * fc / fs);
     const double re = 1.0 - w * w;
     const double num = re * re + (w * a / qq) * (w * a / qq);
     const double den = re * re + (w / (a * qq)) * (w / (a * qq));
@@ -275,7 +273,7 @@ void LinearPhaseEQ::design (const EQBand& b, Response& out, Scratch& scratch)
     const std::size_t reach = half - p - 1;
     for (std::size_t i = 0; i <= reach; ++i)
     {
-        const double w = 0.5 + 0.5 * math::cos (kPi * (double) i / (double) (reach + 1));
+        const double w = 0.5 + 0.5 * math::cos (math::kPi * (double) i / (double) (reach + 1));
         const float v = (float) ((double) re[i] / (double) g * w);
         out.impulse[half + i] = v;
         out.impulse[half - i] = v;

@@ -2,6 +2,8 @@
 
 namespace zdsp::math
 {
+constexpr double kPi = 3.14159265358979323846;
+
 /** The elementary functions the layers design their filters, tables and twiddles with, from additions,
     multiplications, divisions and exact scalings alone. Each system's own library rounds some results
     differently in the last bit (glibc's and Windows' do), and a coefficient one bit apart changes the

@@ -26,13 +26,12 @@ namespace
     // samples half-way between inputs are computed, from `half` inputs on either side.
     void designHalfBand (float* c, int half, double beta)
     {
-        const double pi = 3.14159265358979323846;
         double taps[64] {};
         double sum = 0.0;
         for (int k = 1; k <= half; ++k)
         {
             const double n = 2.0 * k - 1.0;
-            const double sinc = math::sin (0.5 * pi * n) / (0.5 * pi * n);
+            const double sinc = math::sin (0.5 * math::kPi * n) / (0.5 * math::kPi * n);
             const double r = n / (2.0 * half);
             taps[k - 1] = sinc * besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / besselI0 (beta);
             sum += 2.0 * taps[k - 1];

@@ -13,8 +13,6 @@ namespace zdsp
 {
 namespace
 {
-    constexpr double kPi = 3.14159265358979323846;
-
     using Coefficients = ShortTermLoudness::Biquad;
 
     // Values too small to matter are dropped between blocks, so silence decays to zero rather than
@@ -202,13 +200,13 @@ bool ShortTermLoudness::prepare (double sampleRate)
     // prototype's frequency pre-warped; at 48 kHz they give the coefficients of the recommendation's table.
     {
         const double f0 = 1681.974450955533, gainDb = 3.999843853973347, q = 0.7071752369554196;
-        const double k = math::tan (kPi * f0 / sampleRate), vh = math::pow (10.0, gainDb / 20.0), vb = math::pow (vh, 0.4996667741545416);
+        const double k = math::tan (math::kPi * f0 / sampleRate), vh = math::pow (10.0, gainDb / 20.0), vb = math::pow (vh, 0.4996667741545416);
         const double a0 = 1.0 + k / q + k * k;
         shelf = { (vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0 };
     }
     {
         const double f0 = 38.13547087602444, q = 0.5003270373238773;
-        const double k = math::tan (kPi * f0 / sampleRate);
+        const double k = math::tan (math::kPi * f0 / sampleRate);
         const double a0 = 1.0 + k / q + k * k;
         highPass = { 1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0 };
     }

@@ -38,4 +38,12 @@ inline unsigned lowestSetBit (unsigned v)
     return (unsigned) __builtin_ctz (v);
 #endif
 }
+
+#if ZDSP_X86
+/** |v| lane by lane: the sign bits cleared, as std::fabs does. */
+ZDSP_AVX2 inline __m256 abs8 (__m256 v)
+{
+    return _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
+}
+#endif
 } // namespace zdsp

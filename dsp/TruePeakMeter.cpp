@@ -27,16 +27,15 @@ namespace
     {
         static const Taps t = []
         {
-            const double pi = 3.14159265358979323846;
             // Tap j reads sample m - 5 + j for a point at m + f.
-            auto phase = [pi] (double f, double* h)
+            auto phase = [] (double f, double* h)
             {
                 double dc = 0.0;
                 for (int j = 0; j < TruePeakMeter::kTaps; ++j)
                 {
                     const double d = (double) (j - (kPairs - 1)) - f;
-                    const double sinc = std::fabs (d) < 1e-12 ? 1.0 : math::sin (pi * d) / (pi * d);
-                    const double window = 0.5 + 0.5 * math::cos (pi * d / (double) kPairs);
+                    const double sinc = std::fabs (d) < 1e-12 ? 1.0 : math::sin (math::kPi * d) / (math::kPi * d);
+                    const double window = 0.5 + 0.5 * math::cos (math::kPi * d / (double) kPairs);
                     h[j] = sinc * window;
                     dc += h[j];
                 }
@@ -95,11 +94,6 @@ namespace
     }
 
 #if ZDSP_X86
-    ZDSP_AVX2 inline __m256 abs8 (__m256 v)
-    {
-        return _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
-    }
-
     // Eight points at once; the lanes' peaks never hold a NaN, so their order does not matter.
     ZDSP_AVX2 float reduce (__m256 v, float peak)
     {

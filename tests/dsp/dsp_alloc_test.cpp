@@ -173,8 +173,9 @@ TEST (DspAlloc, AudioThreadCallsNeverAllocate)
                 peaks[c].process (chans[c], block);
             }
             loudness.process (left.data(), right.data(), block);
-            if (k == 41)
-                std::this_thread::sleep_for (std::chrono::milliseconds (30)); // let the rebuild finish
+            // The first switch takes the thread's response: wait (bounded) until it is there.
+            for (int wait = 0; k == 41 && wait < 400 && eq.getRebuildState() != zdsp::LinearPhaseEQ::RebuildState::ready; ++wait)
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
         allocations = countedAllocations;
     }
