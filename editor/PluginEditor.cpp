@@ -4,6 +4,8 @@
 #include "editor/WindowLayout.h"
 #include "engine/Parameters.h"
 
+#include <tuple>
+
 namespace
 {
 const juce::String* const listenedParameters[] = { &gainID, &ceilingID, &releaseID, &attackID, &lookaheadID, &airID, &truePeakID, &modeID };
@@ -92,19 +94,18 @@ void NVZarvelAudioProcessorEditor::timerCallback()
             repaint (backgroundLayers->meterRegions[r].area);
         }
 
-    const auto layout = WindowLayout::forSize (getWidth(), getHeight(), designWidth, designHeight);
-    const std::pair<FilmstripToggleLookAndFeel*, std::pair<juce::ToggleButton*, artlayout::Rect>> toggles[] = {
-        { &truePeakToggleLookAndFeel, { &truePeakToggle, artlayout::toggleFrames::truePeak } },
-        { &airToggleLookAndFeel, { &airToggle, artlayout::toggleFrames::air } },
+    const std::tuple<FilmstripToggleLookAndFeel*, juce::ToggleButton*, size_t> toggles[] = {
+        { &truePeakToggleLookAndFeel, &truePeakToggle, truePeakControl },
+        { &airToggleLookAndFeel, &airToggle, airControl },
     };
 
-    for (const auto& [look, toggle] : toggles)
+    for (const auto& [look, toggle, control] : toggles)
     {
         const auto frameBefore = look->currentFrame;
-        look->advanceAnimation (! toggle.first->getToggleState());
+        look->advanceAnimation (! toggle->getToggleState());
 
         if (look->currentFrame != frameBefore)
-            repaint (layout.map (toggle.second).expanded (1));
+            repaintFrame (control);
     }
 
     showPendingMode();
