@@ -92,8 +92,7 @@ void NVZarvelAudioProcessorEditor::initializeControls()
     for (const auto& knob : knobs())
         knob.valueLabel->setText (valueText (knob.slider->getValue(), knob.unitSuffix), juce::dontSendNotification);
 
-    for (auto* id : listenedParameters)
-        apvts.addParameterListener (*id, this);
+    listenToParameters (true);
 
     for (int i = 0; i < (int) modeButtons.size(); ++i)
     {
@@ -125,6 +124,15 @@ void NVZarvelAudioProcessorEditor::initializeControls()
         c->setAlpha (0.001f);
 
     prefetchVisibleFrames();
+}
+
+void NVZarvelAudioProcessorEditor::listenToParameters (bool listen)
+{
+    for (auto* id : listenedParameters)
+        if (listen)
+            apvts.addParameterListener (*id, this);
+        else
+            apvts.removeParameterListener (*id, this);
 }
 
 void NVZarvelAudioProcessorEditor::setupKnob (juce::Slider& slider, juce::Label& valueLabel, FilmstripKnobLookAndFeel& knobLookAndFeel, const juce::String& parameterID, float minimum, float maximum, const juce::String& unitSuffix)

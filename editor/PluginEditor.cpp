@@ -2,14 +2,8 @@
 
 #include "editor/MeterLayout.h"
 #include "editor/WindowLayout.h"
-#include "engine/Parameters.h"
 
 #include <tuple>
-
-namespace
-{
-const juce::String* const listenedParameters[] = { &gainID, &ceilingID, &releaseID, &attackID, &lookaheadID, &airID, &truePeakID, &modeID };
-} // namespace
 
 NVZarvelAudioProcessorEditor::NVZarvelAudioProcessorEditor (NVZarvelAudioProcessor& p, juce::AudioProcessorValueTreeState& vts)
     : juce::AudioProcessorEditor (p)
@@ -42,8 +36,7 @@ NVZarvelAudioProcessorEditor::~NVZarvelAudioProcessorEditor()
 {
     stopTimer();
 
-    for (auto* id : listenedParameters)
-        apvts.removeParameterListener (*id, this);
+    listenToParameters (false);
 
     for (auto* slider : { &gainSlider, &ceilingSlider, &releaseSlider, &attackSlider, &lookaheadSlider })
         slider->setLookAndFeel (nullptr);

@@ -43,6 +43,7 @@ private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     void initializeControls();
+    void listenToParameters (bool listen);
     void setupKnob (juce::Slider& slider, juce::Label& valueLabel, FilmstripKnobLookAndFeel& knobLookAndFeel, const juce::String& parameterID, float minimum, float maximum, const juce::String& unitSuffix);
     void setupTaskbar();
 
