@@ -10,22 +10,38 @@ namespace
 {
 using Key = std::tuple<const juce::ImagePixelData*, int, int>;
 
-// The clear pixels' bounding box, narrowed side by side until nothing in it shows the background.
-juce::Rectangle<int> clearWithin (const juce::Image::BitmapData& pixels, juce::Rectangle<int> area)
+juce::uint8 alphaAt (const juce::Image::BitmapData& pixels, int x, int y)
 {
-    const auto alpha = [&] (int x, int y)
-    { return reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y))[x].getAlpha(); };
+    return reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y))[x].getAlpha();
+}
+
+// The bounding box of the pixels in the area whose alpha passes the test; empty when none does.
+template <typename Test>
+juce::Rectangle<int> boundsWhere (const juce::Image::BitmapData& pixels, juce::Rectangle<int> area, Test test)
+{
     int left = area.getRight(), right = area.getX() - 1, top = area.getBottom(), bottom = area.getY() - 1;
 
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            if (alpha (x, y) == 0)
+            if (test (alphaAt (pixels, x, y)))
             {
                 left = juce::jmin (left, x);
                 right = juce::jmax (right, x);
                 top = juce::jmin (top, y);
                 bottom = juce::jmax (bottom, y);
             }
+
+    return right < left ? juce::Rectangle<int>() : juce::Rectangle<int> (left, top, right - left + 1, bottom - top + 1);
+}
+
+// The clear pixels' bounding box, narrowed side by side until nothing in it shows the background.
+juce::Rectangle<int> clearWithin (const juce::Image::BitmapData& pixels, juce::Rectangle<int> area)
+{
+    const auto alpha = [&] (int x, int y)
+    { return alphaAt (pixels, x, y); };
+    const auto box = boundsWhere (pixels, area, [] (juce::uint8 a)
+                                  { return a == 0; });
+    int left = box.getX(), right = box.getRight() - 1, top = box.getY(), bottom = box.getBottom() - 1;
 
     const auto rowClear = [&] (int y)
     {
@@ -95,23 +111,11 @@ std::shared_ptr<BackgroundLayers> draw (const juce::Image& picture, int width, i
         const auto& w = windows[r];
         constexpr float margin = 6.0f;
         const auto around = layout.map (w.x0 - margin, w.y0 - margin, w.x1 - w.x0 + 2.0f * margin, w.y1 - w.y0 + 2.0f * margin).getIntersection (bounds);
-        int left = around.getRight(), right = around.getX() - 1, top = around.getBottom(), bottom = around.getY() - 1;
-
-        for (int y = around.getY(); y < around.getBottom(); ++y)
-        {
-            const auto* line = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
-            for (int x = around.getX(); x < around.getRight(); ++x)
-                if (line[x].getAlpha() != 0xff)
-                {
-                    left = juce::jmin (left, x);
-                    right = juce::jmax (right, x);
-                    top = juce::jmin (top, y);
-                    bottom = juce::jmax (bottom, y);
-                }
-        }
+        const auto seeThrough = boundsWhere (pixels, around, [] (juce::uint8 a)
+                                             { return a != 0xff; });
 
         auto& region = layers->meterRegions[r];
-        region.area = right < left ? juce::Rectangle<int>() : juce::Rectangle<int> (left, top, right - left + 1, bottom - top + 1).expanded (2).getIntersection (bounds);
+        region.area = seeThrough.isEmpty() ? juce::Rectangle<int>() : seeThrough.expanded (2).getIntersection (bounds);
         region.background = region.area.isEmpty() ? juce::Image() : background.getClippedImage (region.area).createCopy();
         region.clear = clearWithin (pixels, region.area);
     }

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 /** Reads our own PNG pictures band by band. resources/artgen/pngwrite.py writes them with the zlib stream
@@ -26,6 +27,9 @@ public:
     int getBandRows() const { return bandRows; }
     int getNumBands() const { return (int) bandOffsets.size(); }
     juce::Range<int> rowsOfBand (int band) const { return { band * bandRows, juce::jmin (height, (band + 1) * bandRows) }; }
+
+    /** The first and last band holding any of these rows (last below first when there are none). */
+    std::pair<int, int> bandsOfRows (juce::Range<int> rows) const { return { juce::jmax (0, rows.getStart() / bandRows), juce::jmin (getNumBands() - 1, (rows.getEnd() - 1) / bandRows) }; }
 
     /** An image of the picture's size and format whose pixels are not yet set. */
     juce::Image createImage() const;

@@ -2,7 +2,6 @@
 
 #include "BinaryData.h"
 #include "editor/MeterLayout.h"
-#include "editor/WindowLayout.h"
 #include "engine/Parameters.h"
 
 #include <cmath>
@@ -90,13 +89,10 @@ void NVZarvelAudioProcessorEditor::initializeControls()
         toggle->setMouseCursor (juce::MouseCursor::PointingHandCursor);
     }
 
-    const std::pair<juce::Label*, juce::Slider*> knobs[] = { { &gainValueLabel, &gainSlider }, { &ceilingValueLabel, &ceilingSlider }, { &releaseValueLabel, &releaseSlider }, { &attackValueLabel, &attackSlider }, { &lookaheadValueLabel, &lookaheadSlider } };
-    const juce::String suffixes[] = { " dB", " dBTP", " %", " %", " ms" };
-    for (size_t i = 0; i < 5; ++i)
-        knobs[i].first->setText (valueText (knobs[i].second->getValue(), suffixes[i]), juce::dontSendNotification);
+    for (const auto& knob : knobs())
+        knob.valueLabel->setText (valueText (knob.slider->getValue(), knob.unitSuffix), juce::dontSendNotification);
 
-    for (auto* id : listenedParameters)
-        apvts.addParameterListener (*id, this);
+    listenToParameters (true);
 
     for (int i = 0; i < (int) modeButtons.size(); ++i)
     {
@@ -128,6 +124,15 @@ void NVZarvelAudioProcessorEditor::initializeControls()
         c->setAlpha (0.001f);
 
     prefetchVisibleFrames();
+}
+
+void NVZarvelAudioProcessorEditor::listenToParameters (bool listen)
+{
+    for (auto* id : listenedParameters)
+        if (listen)
+            apvts.addParameterListener (*id, this);
+        else
+            apvts.removeParameterListener (*id, this);
 }
 
 void NVZarvelAudioProcessorEditor::setupKnob (juce::Slider& slider, juce::Label& valueLabel, FilmstripKnobLookAndFeel& knobLookAndFeel, const juce::String& parameterID, float minimum, float maximum, const juce::String& unitSuffix)
@@ -168,26 +173,18 @@ void NVZarvelAudioProcessorEditor::setupKnob (juce::Slider& slider, juce::Label&
 
         slider.setValue (x, juce::dontSendNotification);
         valueLabel.setText (valueText (x, unitSuffix), juce::dontSendNotification);
-        repaint (knobFrameArea (slider));
+        repaintKnobFrame (slider);
     };
 }
 
 void NVZarvelAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
-    const std::tuple<juce::Slider*, juce::Label*, const char*> knobs[] = {
-        { &gainSlider, &gainValueLabel, " dB" },
-        { &ceilingSlider, &ceilingValueLabel, " dBTP" },
-        { &releaseSlider, &releaseValueLabel, " %" },
-        { &attackSlider, &attackValueLabel, " %" },
-        { &lookaheadSlider, &lookaheadValueLabel, " ms" },
-    };
-
-    for (const auto& [knob, label, suffix] : knobs)
-        if (knob == slider)
-            label->setText (valueText (slider->getValue(), suffix), juce::dontSendNotification);
+    for (const auto& knob : knobs())
+        if (knob.slider == slider)
+            knob.valueLabel->setText (valueText (slider->getValue(), knob.unitSuffix), juce::dontSendNotification);
 
     // The knob's frame is part of the window's own painting.
-    repaint (knobFrameArea (*slider));
+    repaintKnobFrame (*slider);
 }
 
 void NVZarvelAudioProcessorEditor::parameterChanged (const juce::String& parameterID, float newValue)
@@ -220,7 +217,7 @@ void NVZarvelAudioProcessorEditor::showMode (int index)
     modeLabel.setText (kModeNames[index], juce::dontSendNotification);
 
     if (changed)
-        repaint (WindowLayout::forSize (getWidth(), getHeight(), designWidth, designHeight).map (artlayout::modeFrame).expanded (1));
+        repaintFrame (modeControl);
 }
 
 void NVZarvelAudioProcessorEditor::followRestoredState()
@@ -237,45 +234,13 @@ void NVZarvelAudioProcessorEditor::followRestoredState()
     showMode (modeIndexFor (apvts.getRawParameterValue (modeID)->load()));
 }
 
-juce::Rectangle<int> NVZarvelAudioProcessorEditor::knobFrameArea (const juce::Slider& slider) const
+std::array<NVZarvelAudioProcessorEditor::Knob, 5> NVZarvelAudioProcessorEditor::knobs()
 {
-    const auto layout = WindowLayout::forSize (getWidth(), getHeight(), designWidth, designHeight);
-    const std::pair<const juce::Slider*, artlayout::Rect> frames[] = {
-        { &gainSlider, artlayout::knobFrames::gain },
-        { &ceilingSlider, artlayout::knobFrames::ceiling },
-        { &releaseSlider, artlayout::knobFrames::release },
-        { &attackSlider, artlayout::knobFrames::attack },
-        { &lookaheadSlider, artlayout::knobFrames::lookahead },
-    };
-
-    for (const auto& [knob, rect] : frames)
-        if (knob == &slider)
-            return layout.map (rect).expanded (1);
-
-    return getLocalBounds();
-}
-
-void NVZarvelAudioProcessorEditor::prefetchVisibleFrames()
-{
-    // The first paint waits for these: have the decoding threads start on them.
-    const std::pair<juce::Slider*, const FilmstripKnobLookAndFeel*> knobs[] = {
-        { &gainSlider, &gainKnobLookAndFeel },
-        { &ceilingSlider, &ceilingKnobLookAndFeel },
-        { &releaseSlider, &releaseKnobLookAndFeel },
-        { &attackSlider, &attackKnobLookAndFeel },
-        { &lookaheadSlider, &lookaheadKnobLookAndFeel },
-    };
-
-    for (const auto& [slider, look] : knobs)
-    {
-        const auto source = look->frameSource ((float) slider->valueToProportionOfLength (slider->getValue()));
-        if (source.imageIndex >= 0)
-            pictures->prefetchRows (look->images[(size_t) source.imageIndex], { source.area.getY(), source.area.getBottom() });
-    }
-
-    for (const auto* look : { &truePeakToggleLookAndFeel, &airToggleLookAndFeel })
-        pictures->prefetchRows (look->image, { look->currentFrame * look->frameHeight, (look->currentFrame + 1) * look->frameHeight });
-
-    const auto modeFrameHeight = modeImage.getHeight() / artlayout::modeFrameCount;
-    pictures->prefetchRows (modeImage, { selectedModeIndex * modeFrameHeight, (selectedModeIndex + 1) * modeFrameHeight });
+    return { {
+        { &gainSlider, &gainValueLabel, &gainKnobLookAndFeel, " dB" },
+        { &ceilingSlider, &ceilingValueLabel, &ceilingKnobLookAndFeel, " dBTP" },
+        { &releaseSlider, &releaseValueLabel, &releaseKnobLookAndFeel, " %" },
+        { &attackSlider, &attackValueLabel, &attackKnobLookAndFeel, " %" },
+        { &lookaheadSlider, &lookaheadValueLabel, &lookaheadKnobLookAndFeel, " ms" },
+    } };
 }

@@ -12,8 +12,6 @@
 
 namespace
 {
-constexpr size_t numControls = 8; // five knobs, True Peak, Air, mode
-
 // Screen columns a bar can draw into: its slab, its peak marker and its readout (fh wide, centred on the
 // bar), with pixels of anti-aliasing and glyph overhang to spare.
 juce::Range<float> barColumns (const PerspectiveCamera& camera, const MeterBarPlacement& p)
@@ -61,7 +59,7 @@ void NVZarvelAudioProcessorEditor::paintAsDesigned (juce::Graphics& g)
         drawControlFrame (g, control);
 }
 
-std::array<juce::Rectangle<int>, 8> NVZarvelAudioProcessorEditor::controlFrameAreas() const
+std::array<juce::Rectangle<int>, NVZarvelAudioProcessorEditor::numControls> NVZarvelAudioProcessorEditor::controlFrameAreas() const
 {
     const auto layout = WindowLayout::forSize (getWidth(), getHeight(), designWidth, designHeight);
     using namespace artlayout;
@@ -70,58 +68,49 @@ std::array<juce::Rectangle<int>, 8> NVZarvelAudioProcessorEditor::controlFrameAr
 
 void NVZarvelAudioProcessorEditor::drawControlFrame (juce::Graphics& g, size_t control)
 {
+    const auto [picture, source] = frameSourceOf (control);
+    if (! picture.isValid())
+        return;
+
     const auto area = controlFrameAreas()[control];
+    pictures->ensureRows (picture, { source.getY(), source.getBottom() });
+    g.drawImage (picture, area.getX(), area.getY(), area.getWidth(), area.getHeight(), source.getX(), source.getY(), source.getWidth(), source.getHeight());
+}
 
-    if (control < 5)
+std::array<NVZarvelAudioProcessorEditor::FrameKey, NVZarvelAudioProcessorEditor::numControls> NVZarvelAudioProcessorEditor::currentFrameKeys()
+{
+    std::array<FrameKey, numControls> keys {};
+
+    for (size_t control = 0; control < numControls; ++control)
     {
-        juce::Slider* sliders[] = { &gainSlider, &ceilingSlider, &releaseSlider, &attackSlider, &lookaheadSlider };
-        const FilmstripKnobLookAndFeel* looks[] = { &gainKnobLookAndFeel, &ceilingKnobLookAndFeel, &releaseKnobLookAndFeel, &attackKnobLookAndFeel, &lookaheadKnobLookAndFeel };
-        auto& slider = *sliders[control];
-        const auto& look = *looks[control];
-        const auto proportion = (float) slider.valueToProportionOfLength (slider.getValue());
-        const auto source = look.frameSource (proportion);
-
-        if (source.imageIndex >= 0)
-            pictures->ensureRows (look.images[(size_t) source.imageIndex], { source.area.getY(), source.area.getBottom() });
-
-        look.drawFrame (g, area, proportion);
+        const auto [picture, source] = frameSourceOf (control);
+        keys[control] = { picture.getPixelData(), source.getY() };
     }
-    else if (control < 7)
-    {
-        const auto& look = control == 5 ? truePeakToggleLookAndFeel : airToggleLookAndFeel;
-        if (! look.image.isValid() || look.numFrames <= 0 || look.frameHeight <= 0)
-            return;
 
-        const auto top = look.currentFrame * look.frameHeight;
-        pictures->ensureRows (look.image, { top, top + look.frameHeight });
-        g.drawImage (look.image, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, top, look.frameWidth, look.frameHeight);
-    }
-    else if (modeImage.isValid())
+    return keys;
+}
+
+void NVZarvelAudioProcessorEditor::prefetchVisibleFrames()
+{
+    // The first paint waits for these: have the decoding threads start on them.
+    for (size_t control = 0; control < numControls; ++control)
     {
-        const auto frameHeight = modeImage.getHeight() / 5;
-        const auto top = selectedModeIndex * frameHeight;
-        pictures->ensureRows (modeImage, { top, top + frameHeight });
-        g.drawImage (modeImage, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, top, modeImage.getWidth(), frameHeight);
+        const auto [picture, source] = frameSourceOf (control);
+        pictures->prefetchRows (picture, { source.getY(), source.getBottom() });
     }
 }
 
-std::array<NVZarvelAudioProcessorEditor::FrameKey, 8> NVZarvelAudioProcessorEditor::currentFrameKeys()
+void NVZarvelAudioProcessorEditor::repaintFrame (size_t control)
 {
-    std::array<FrameKey, 8> keys {};
-    juce::Slider* sliders[] = { &gainSlider, &ceilingSlider, &releaseSlider, &attackSlider, &lookaheadSlider };
-    const FilmstripKnobLookAndFeel* looks[] = { &gainKnobLookAndFeel, &ceilingKnobLookAndFeel, &releaseKnobLookAndFeel, &attackKnobLookAndFeel, &lookaheadKnobLookAndFeel };
+    repaint (controlFrameAreas()[control].expanded (1));
+}
 
-    for (size_t i = 0; i < 5; ++i)
-    {
-        const auto source = looks[i]->frameSource ((float) sliders[i]->valueToProportionOfLength (sliders[i]->getValue()));
-        if (source.imageIndex >= 0)
-            keys[i] = { looks[i]->images[(size_t) source.imageIndex].getPixelData(), source.area.getY() };
-    }
-
-    keys[5] = { truePeakToggleLookAndFeel.image.getPixelData(), truePeakToggleLookAndFeel.currentFrame };
-    keys[6] = { airToggleLookAndFeel.image.getPixelData(), airToggleLookAndFeel.currentFrame };
-    keys[7] = { modeImage.getPixelData(), selectedModeIndex };
-    return keys;
+void NVZarvelAudioProcessorEditor::repaintKnobFrame (const juce::Slider& slider)
+{
+    const auto all = knobs();
+    for (size_t control = 0; control < all.size(); ++control)
+        if (all[control].slider == &slider)
+            repaintFrame (control);
 }
 
 void NVZarvelAudioProcessorEditor::paintFromLayers (juce::Graphics& g)
@@ -136,19 +125,18 @@ void NVZarvelAudioProcessorEditor::paintFromLayers (juce::Graphics& g)
 
 std::pair<juce::Image, juce::Rectangle<int>> NVZarvelAudioProcessorEditor::frameSourceOf (size_t control)
 {
-    if (control < 5)
+    if (control < truePeakControl)
     {
-        juce::Slider* sliders[] = { &gainSlider, &ceilingSlider, &releaseSlider, &attackSlider, &lookaheadSlider };
-        const FilmstripKnobLookAndFeel* looks[] = { &gainKnobLookAndFeel, &ceilingKnobLookAndFeel, &releaseKnobLookAndFeel, &attackKnobLookAndFeel, &lookaheadKnobLookAndFeel };
-        const auto source = looks[control]->frameSource ((float) sliders[control]->valueToProportionOfLength (sliders[control]->getValue()));
+        const auto knob = knobs()[control];
+        const auto source = knob.look->frameSource ((float) knob.slider->valueToProportionOfLength (knob.slider->getValue()));
         if (source.imageIndex < 0)
             return {};
-        return { looks[control]->images[(size_t) source.imageIndex], source.area };
+        return { knob.look->images[(size_t) source.imageIndex], source.area };
     }
 
-    if (control < 7)
+    if (control < modeControl)
     {
-        const auto& look = control == 5 ? truePeakToggleLookAndFeel : airToggleLookAndFeel;
+        const auto& look = control == truePeakControl ? truePeakToggleLookAndFeel : airToggleLookAndFeel;
         if (! look.image.isValid() || look.numFrames <= 0 || look.frameHeight <= 0)
             return {};
         return { look.image, { 0, look.currentFrame * look.frameHeight, look.frameWidth, look.frameHeight } };
@@ -156,7 +144,7 @@ std::pair<juce::Image, juce::Rectangle<int>> NVZarvelAudioProcessorEditor::frame
 
     if (! modeImage.isValid())
         return {};
-    const auto frameHeight = modeImage.getHeight() / 5;
+    const auto frameHeight = modeImage.getHeight() / artlayout::modeFrameCount;
     return { modeImage, { 0, selectedModeIndex * frameHeight, modeImage.getWidth(), frameHeight } };
 }
 

@@ -2,12 +2,8 @@
 
 #include "editor/MeterLayout.h"
 #include "editor/WindowLayout.h"
-#include "engine/Parameters.h"
 
-namespace
-{
-const juce::String* const listenedParameters[] = { &gainID, &ceilingID, &releaseID, &attackID, &lookaheadID, &airID, &truePeakID, &modeID };
-} // namespace
+#include <tuple>
 
 NVZarvelAudioProcessorEditor::NVZarvelAudioProcessorEditor (NVZarvelAudioProcessor& p, juce::AudioProcessorValueTreeState& vts)
     : juce::AudioProcessorEditor (p)
@@ -40,8 +36,7 @@ NVZarvelAudioProcessorEditor::~NVZarvelAudioProcessorEditor()
 {
     stopTimer();
 
-    for (auto* id : listenedParameters)
-        apvts.removeParameterListener (*id, this);
+    listenToParameters (false);
 
     for (auto* slider : { &gainSlider, &ceilingSlider, &releaseSlider, &attackSlider, &lookaheadSlider })
         slider->setLookAndFeel (nullptr);
@@ -92,19 +87,18 @@ void NVZarvelAudioProcessorEditor::timerCallback()
             repaint (backgroundLayers->meterRegions[r].area);
         }
 
-    const auto layout = WindowLayout::forSize (getWidth(), getHeight(), designWidth, designHeight);
-    const std::pair<FilmstripToggleLookAndFeel*, std::pair<juce::ToggleButton*, artlayout::Rect>> toggles[] = {
-        { &truePeakToggleLookAndFeel, { &truePeakToggle, artlayout::toggleFrames::truePeak } },
-        { &airToggleLookAndFeel, { &airToggle, artlayout::toggleFrames::air } },
+    const std::tuple<FilmstripToggleLookAndFeel*, juce::ToggleButton*, size_t> toggles[] = {
+        { &truePeakToggleLookAndFeel, &truePeakToggle, truePeakControl },
+        { &airToggleLookAndFeel, &airToggle, airControl },
     };
 
-    for (const auto& [look, toggle] : toggles)
+    for (const auto& [look, toggle, control] : toggles)
     {
         const auto frameBefore = look->currentFrame;
-        look->advanceAnimation (! toggle.first->getToggleState());
+        look->advanceAnimation (! toggle->getToggleState());
 
         if (look->currentFrame != frameBefore)
-            repaint (layout.map (toggle.second).expanded (1));
+            repaintFrame (control);
     }
 
     showPendingMode();

@@ -43,6 +43,7 @@ private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     void initializeControls();
+    void listenToParameters (bool listen);
     void setupKnob (juce::Slider& slider, juce::Label& valueLabel, FilmstripKnobLookAndFeel& knobLookAndFeel, const juce::String& parameterID, float minimum, float maximum, const juce::String& unitSuffix);
     void setupTaskbar();
 
@@ -104,12 +105,25 @@ private:
     void showMode (int index);
     void showPendingMode();
     void followRestoredState();
-    juce::Rectangle<int> knobFrameArea (const juce::Slider& slider) const;
+
+    // The controls whose frames paint draws: the five knobs (in knobs() order), True Peak, Air, mode.
+    static constexpr size_t truePeakControl = 5, airControl = 6, modeControl = 7, numControls = 8;
+
+    struct Knob
+    {
+        juce::Slider* slider;
+        juce::Label* valueLabel;
+        FilmstripKnobLookAndFeel* look;
+        const char* unitSuffix;
+    };
+    std::array<Knob, 5> knobs();
+    void repaintFrame (size_t control);
+    void repaintKnobFrame (const juce::Slider& slider);
 
     void paintAsDesigned (juce::Graphics& g);
     void paintFromLayers (juce::Graphics& g);
     void drawControlFrame (juce::Graphics& g, size_t control);
-    std::array<juce::Rectangle<int>, 8> controlFrameAreas() const;
+    std::array<juce::Rectangle<int>, numControls> controlFrameAreas() const;
     void buildLayers();
     void drawFrameLayer (size_t control);
     void refreshLayers();
@@ -118,7 +132,7 @@ private:
 
     // Which frame a control shows (knobs, True Peak, Air, mode): its picture and first row.
     using FrameKey = std::pair<const juce::ImagePixelData*, int>;
-    std::array<FrameKey, 8> currentFrameKeys();
+    std::array<FrameKey, numControls> currentFrameKeys();
 
     struct FrameLayer
     {
@@ -134,7 +148,7 @@ private:
     juce::Image canvas; // the window as designed, children aside, kept up to date piece by piece
     std::shared_ptr<BackgroundLayers> backgroundLayers; // shared with the other windows of this size
     std::array<bool, 4> meterRegionStale {};
-    std::array<FrameLayer, 8> frameLayers;
+    std::array<FrameLayer, numControls> frameLayers;
     bool paintsAsDesigned = false;
 
     friend struct EditorTestAccess;

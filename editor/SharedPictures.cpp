@@ -124,9 +124,7 @@ void SharedPictures::prefetchRows (const juce::Image& image, juce::Range<int> ro
     if (picture == nullptr)
         return;
 
-    const auto bandRows = picture->png->getBandRows();
-    const auto first = juce::jmax (0, rows.getStart() / bandRows);
-    const auto last = juce::jmin (picture->png->getNumBands() - 1, (rows.getEnd() - 1) / bandRows);
+    const auto [first, last] = picture->png->bandsOfRows (rows);
     {
         const std::lock_guard<std::mutex> guard (lock);
         for (int band = first; band <= last; ++band)
@@ -205,9 +203,7 @@ void SharedPictures::ensureRows (const juce::Image& image, juce::Range<int> rows
     if (picture == nullptr || rows.isEmpty())
         return;
 
-    const auto bandRows = picture->png->getBandRows();
-    const auto first = juce::jmax (0, rows.getStart() / bandRows);
-    const auto last = juce::jmin (picture->png->getNumBands() - 1, (rows.getEnd() - 1) / bandRows);
+    const auto [first, last] = picture->png->bandsOfRows (rows);
 
     for (int band = first; band <= last; ++band)
     {

@@ -11,17 +11,6 @@ using namespace editor_window;
 
 namespace
 {
-float parameterValue (NVZarvelAudioProcessor& processor, const juce::String& id)
-{
-    return processor.apvts.getRawParameterValue (id)->load();
-}
-
-void setParameter (NVZarvelAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 enum Knob
 {
     gain,

@@ -50,12 +50,6 @@ juce::Image asDesigned (NVZarvelAudioProcessorEditor& editor, juce::Image::Pixel
     return image;
 }
 
-void setParameter (NVZarvelAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 struct Readings
 {
     float rms, truePeak, reduction, loudness;
@@ -163,7 +157,7 @@ TEST_P (LayeredPaint, ShowsExactlyTheDesignedPaintingThroughMusicKnobsTogglesAnd
         setParameter (processor, truePeakID, 1.0f);
         setParameter (processor, modeID, 0.0f);
         for (auto* id : { &gainID, &ceilingID, &releaseID, &attackID })
-            setParameter (processor, *id, processor.apvts.getParameter (*id)->convertFrom0to1 (processor.apvts.getParameter (*id)->getDefaultValue()));
+            setParameterToDefault (processor, *id);
         for (int tick = 0; tick < 11; ++tick)
             EditorTestAccess::tick (editor);
         check (screen, "back to the defaults");
@@ -194,7 +188,7 @@ TEST_P (LayeredPaint, ShowsExactlyTheDesignedPaintingAtTheLargestSize)
 
     setParameter (processor, airID, 1.0f);
     for (auto* id : { &gainID, &ceilingID, &lookaheadID, &attackID })
-        setParameter (processor, *id, processor.apvts.getParameter (*id)->convertFrom0to1 (processor.apvts.getParameter (*id)->getDefaultValue()));
+        setParameterToDefault (processor, *id);
     for (int tick = 0; tick < 11; ++tick)
         EditorTestAccess::tick (editor);
     check (screen, "back to the defaults");

@@ -11,12 +11,6 @@ using namespace editor_window;
 
 namespace
 {
-void setParameter (NVZarvelAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 struct Control
 {
     const char* name;

@@ -12,14 +12,6 @@ namespace
 {
 const juce::String* const allIds[] = { &gainID, &ceilingID, &releaseID, &attackID, &lookaheadID, &airID, &truePeakID, &modeID };
 
-float parameterValue (NVZarvelAudioProcessor& processor, const juce::String& id) { return processor.apvts.getRawParameterValue (id)->load(); }
-
-void setParameter (NVZarvelAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 std::vector<float> values (NVZarvelAudioProcessor& processor)
 {
     std::vector<float> v;

@@ -229,6 +229,21 @@ private:
     bool headless;
 };
 
+/** Sets a parameter to a plain value as the host does, with notification. */
+inline void setParameter (NVZarvelAudioProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+inline void setParameterToDefault (NVZarvelAudioProcessor& processor, const juce::String& id)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    setParameter (processor, id, parameter->convertFrom0to1 (parameter->getDefaultValue()));
+}
+
+inline float parameterValue (NVZarvelAudioProcessor& processor, const juce::String& id) { return processor.apvts.getRawParameterValue (id)->load(); }
+
 /** A processor with its window, shown as a host shows it (but on no screen). With `ticking` false the
     window's timer is stopped, so that a test runs its ticks itself.
 */
