@@ -8,7 +8,6 @@
 
 namespace
 {
-const juce::String* const listenedParameters[] = { &gainID, &ceilingID, &releaseID, &attackID, &lookaheadID, &airID, &truePeakID, &modeID };
 
 juce::String valueText (double value, const juce::String& unitSuffix)
 {
@@ -128,7 +127,7 @@ void NVZarvelAudioProcessorEditor::initializeControls()
 
 void NVZarvelAudioProcessorEditor::listenToParameters (bool listen)
 {
-    for (auto* id : listenedParameters)
+    for (auto* id : allParameterIDs)
         if (listen)
             apvts.addParameterListener (*id, this);
         else

@@ -9,4 +9,6 @@ const juce::String airID { "air" }, airName { "Air" };
 const juce::String truePeakID { "truePeak" }, truePeakName { "True Peak" };
 const juce::String modeID { "mode" }, modeName { "Mode" };
 
+const juce::String* const allParameterIDs[8] = { &gainID, &ceilingID, &releaseID, &attackID, &lookaheadID, &airID, &truePeakID, &modeID };
+
 const char* const kModeNames[5] = { "Modern", "Classic", "Warm", "Punch", "Loud" };

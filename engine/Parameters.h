@@ -12,5 +12,8 @@ extern const juce::String airID, airName;
 extern const juce::String truePeakID, truePeakName;
 extern const juce::String modeID, modeName;
 
+// All eight, in the order of the parameter layout.
+extern const juce::String* const allParameterIDs[8];
+
 // The mode parameter's value is an index into this table.
 extern const char* const kModeNames[5];

@@ -10,8 +10,6 @@ namespace
 const juce::String pluginName { "Zarvel True Peak Limiter" };
 const juce::Identifier presetNameProperty { "presetName" };
 
-const juce::String* const listenedParameters[] = { &gainID, &ceilingID, &releaseID, &attackID, &lookaheadID, &airID, &truePeakID, &modeID };
-
 std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id,
                                                       const juce::String& name,
                                                       float minimum,
@@ -33,7 +31,7 @@ NVZarvelAudioProcessor::NVZarvelAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , apvts (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
-    for (auto* id : listenedParameters)
+    for (auto* id : allParameterIDs)
         apvts.addParameterListener (*id, this);
 
     airEQ.setPrototypeSetter (&NVZarvelAudioProcessor::airPrototypeSetter);
@@ -41,7 +39,7 @@ NVZarvelAudioProcessor::NVZarvelAudioProcessor()
 
 NVZarvelAudioProcessor::~NVZarvelAudioProcessor()
 {
-    for (auto* id : listenedParameters)
+    for (auto* id : allParameterIDs)
         apvts.removeParameterListener (*id, this);
 }
 

@@ -19,11 +19,10 @@ TEST (Concurrency, ParametersStateAndAudioOnFourThreads)
 
     auto hammer = [&] (int seed)
     {
-        const juce::String* ids[] = { &gainID, &ceilingID, &releaseID, &attackID, &lookaheadID, &airID, &truePeakID, &modeID };
         juce::Random random (seed);
         while (running)
         {
-            auto* parameter = processor.apvts.getParameter (*ids[random.nextInt (8)]);
+            auto* parameter = processor.apvts.getParameter (*allParameterIDs[random.nextInt (8)]);
             parameter->setValueNotifyingHost (random.nextFloat());
         }
     };

@@ -10,12 +10,11 @@ using namespace editor_window;
 
 namespace
 {
-const juce::String* const allIds[] = { &gainID, &ceilingID, &releaseID, &attackID, &lookaheadID, &airID, &truePeakID, &modeID };
 
 std::vector<float> values (NVZarvelAudioProcessor& processor)
 {
     std::vector<float> v;
-    for (auto* id : allIds)
+    for (auto* id : allParameterIDs)
         v.push_back (parameterValue (processor, *id));
     return v;
 }

@@ -21,7 +21,6 @@ using namespace testing_support;
 
 namespace
 {
-const juce::String* const allIds[] = { &gainID, &ceilingID, &releaseID, &attackID, &lookaheadID, &airID, &truePeakID, &modeID };
 
 // Everything a refused file must leave alone.
 struct Snapshot
@@ -33,7 +32,7 @@ struct Snapshot
         , folder (manager.getPresetDirectory())
         , restores (processor.stateRestores.load())
     {
-        for (auto* id : allIds)
+        for (auto* id : allParameterIDs)
             values.push_back (parameterValue (processor, *id));
         for (const auto* mirror : { &processor.gainDb, &processor.ceilingDb, &processor.releasePercent, &processor.attackPercent, &processor.lookaheadMs })
             mirrors.push_back (mirror->load());
@@ -164,7 +163,7 @@ TEST_F (PresetFiles, NameWithMarkupCharactersReadsBackAndASecondSaveCarriesThePr
     testing_support::setParameter (other, gainID, -9.0f);
     PresetManager otherManager (other);
     otherManager.loadPresetFromFile (first);
-    for (auto* id : allIds)
+    for (auto* id : allParameterIDs)
         EXPECT_EQ (parameterValue (other, *id), parameterValue (processor, *id)) << *id;
     EXPECT_EQ (otherManager.getCurrentPresetName(), "First");
     EXPECT_EQ (other.getPresetName(), "First");
@@ -367,7 +366,7 @@ TEST_F (PresetFiles, SavingOverAFileReplacesItAndLeavesNothingElse)
     EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
     NVZarvelAudioProcessor other;
     ASSERT_TRUE (applyPresetFile (other, file));
-    for (auto* id : allIds)
+    for (auto* id : allParameterIDs)
         EXPECT_EQ (parameterValue (other, *id), parameterValue (processor, *id)) << *id;
 }
 

@@ -14,7 +14,6 @@ using namespace testing_support;
 
 namespace
 {
-const juce::String* const allIds[] = { &gainID, &ceilingID, &releaseID, &attackID, &lookaheadID, &airID, &truePeakID, &modeID };
 
 // A frame around raw text bytes; the length field is the text's length unless given.
 juce::MemoryBlock rawChunk (const std::string& text, std::optional<juce::uint32> lengthField = {})
@@ -47,7 +46,7 @@ struct Snapshot
         : tree (p.apvts.copyState().createXml()->toString())
         , mirrors { p.gainDb, p.ceilingDb, p.releasePercent, p.attackPercent, p.lookaheadMs, (float) p.airEnabled, (float) p.truePeakEnabled, (float) p.modeIndex }
     {
-        for (auto* id : allIds)
+        for (auto* id : allParameterIDs)
             values.push_back (parameterValue (p, *id));
     }
 
@@ -333,8 +332,8 @@ TEST_F (StateChunkRestore, ValuesThatAreNotFiniteNumbersNeverReachAParameter)
         const Snapshot after (processor);
         for (size_t i = 1; i < after.values.size(); ++i)
         {
-            EXPECT_EQ (after.values[i], before.values[i]) << *allIds[i];
-            EXPECT_EQ (after.mirrors[i], before.mirrors[i]) << *allIds[i];
+            EXPECT_EQ (after.values[i], before.values[i]) << *allParameterIDs[i];
+            EXPECT_EQ (after.mirrors[i], before.mirrors[i]) << *allParameterIDs[i];
         }
         for (const auto& child : processor.apvts.state)
             EXPECT_TRUE (std::isfinite ((double) child.getProperty ("value"))) << child.getProperty ("id").toString();
