@@ -56,14 +56,6 @@ double responseDb (const std::vector<float>& h, double f, double fs)
     return 20.0 * std::log10 (std::abs (s));
 }
 
-std::vector<float> noise (std::size_t n, std::uint64_t seed)
-{
-    zsig::Rng rng (seed);
-    std::vector<float> x (n);
-    for (auto& v : x)
-        v = (float) rng.bipolar();
-    return x;
-}
 } // namespace
 
 TEST (DspAirEQ, LatencyIsHalfTheImpulseAtEveryRateOnOrOff)
@@ -99,7 +91,7 @@ TEST (DspAirEQ, BandOffIsAnExactDelay)
     {
         LinearPhaseEQ eq;
         eq.prepare ({ rate, 512, 2 }, kAirOff);
-        const auto in = noise (10000, 3);
+        const auto in = zsig::noise (10000, 3);
         auto l = in, r = in;
         processAll (eq, l, r, 77);
         const std::size_t d = (std::size_t) eq.getLatencySamples();
@@ -137,7 +129,7 @@ TEST (DspAirEQ, RebuiltAirResponseAndItsConvolution)
 
 TEST (DspAirEQ, OutputDoesNotDependOnBlockSize)
 {
-    const auto in = noise (9000, 8);
+    const auto in = zsig::noise (9000, 8);
     std::vector<float> reference;
     for (std::size_t block : { 4096u, 1u, 7u, 64u, 512u, 1000u })
     {
@@ -165,7 +157,7 @@ TEST (DspAirEQ, EveryChannelIsConvolvedOnItsOwn)
 
         std::vector<std::vector<float>> in;
         for (int c = 0; c < numChannels; ++c)
-            in.push_back (c == 1 ? std::vector<float> (3000, 0.0f) : noise (3000, 20 + (std::uint64_t) c));
+            in.push_back (c == 1 ? std::vector<float> (3000, 0.0f) : zsig::noise (3000, 20 + (std::uint64_t) c));
         auto out = in;
         std::vector<float*> ptrs;
         for (auto& v : out)
@@ -246,7 +238,7 @@ TEST (DspAirEQ, AudioThreadNeverWaitsForTheTransferLock)
 // change comes.
 TEST (DspAirEQ, BandChangesGiveTheSameBitsWhateverTheThreadTiming)
 {
-    const auto in = noise (24000, 11);
+    const auto in = zsig::noise (24000, 11);
     const std::size_t block = 200;
     const std::pair<std::size_t, EQBand> changes[] = { { 3, kAirOn }, { 25, kAirOff }, { 40, kAirOn }, { 41, kAirOff } };
 

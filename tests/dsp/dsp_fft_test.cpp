@@ -13,15 +13,6 @@ namespace
 {
 const std::size_t kSizes[] = { 64, 128, 256, 512, 1024, 2048, 4096 };
 
-std::vector<float> noise (std::size_t n, std::uint64_t seed)
-{
-    zsig::Rng rng (seed);
-    std::vector<float> x (n);
-    for (auto& v : x)
-        v = (float) rng.bipolar();
-    return x;
-}
-
 // The forward transform's bins, put back in natural order.
 std::vector<std::complex<double>> naturalSpectrum (const zdsp::Fft& fft, const std::vector<float>& re, const std::vector<float>& im)
 {
@@ -41,7 +32,7 @@ TEST (DspFft, ForwardMatchesTheDirectTransform)
         SCOPED_TRACE (testing::Message() << "size " << n);
         zdsp::Fft fft;
         fft.prepare (n);
-        auto re = noise (n, n), im = noise (n, n + 1);
+        auto re = zsig::noise (n, n), im = zsig::noise (n, n + 1);
         const auto xr = re, xi = im;
         fft.forward (re.data(), im.data());
 
@@ -75,7 +66,7 @@ TEST (DspFft, InverseUndoesForwardAndProductsConvolve)
         SCOPED_TRACE (testing::Message() << "size " << n);
         zdsp::Fft fft;
         fft.prepare (n);
-        auto re = noise (n, 3 * n), im = noise (n, 3 * n + 1);
+        auto re = zsig::noise (n, 3 * n), im = zsig::noise (n, 3 * n + 1);
         const auto xr = re, xi = im;
         fft.forward (re.data(), im.data());
         fft.inverse (re.data(), im.data());
@@ -126,11 +117,11 @@ TEST (DspFft, VectorAndPortableLoopsAgree)
             zdsp::Fft fft;
             fft.set_kernel_level (level);
             fft.prepare (n);
-            auto re = noise (n, 5 * n), im = noise (n, 5 * n + 1);
+            auto re = zsig::noise (n, 5 * n), im = zsig::noise (n, 5 * n + 1);
             fft.forward (re.data(), im.data());
             std::vector<float> spectra (re);
             spectra.insert (spectra.end(), im.begin(), im.end());
-            const auto second = noise (2 * n, 7 * n);
+            const auto second = zsig::noise (2 * n, 7 * n);
             const float* xs[2] = { spectra.data(), second.data() };
             const float* hs[2] = { second.data(), spectra.data() };
             std::vector<float> yr (n), yi (n);

@@ -108,6 +108,16 @@ inline std::vector<float> hotMix (double sampleRate, std::size_t numSamples, flo
     return x;
 }
 
+/** White noise, uniform in [-1, 1). */
+inline std::vector<float> noise (std::size_t n, std::uint64_t seed)
+{
+    Rng rng (seed);
+    std::vector<float> x (n);
+    for (auto& v : x)
+        v = (float) rng.bipolar();
+    return x;
+}
+
 inline std::vector<float> square (double sampleRate, std::size_t n, double freq, float amplitude)
 {
     std::vector<float> x (n);
